@@ -1,0 +1,45 @@
+# `make run` builds and starts Zeku; `make test` runs every test suite. Both install what is missing.
+SHELL := /bin/bash
+.DEFAULT_GOAL := run
+
+UI_SOURCES := $(shell find app core protocol -type f 2>/dev/null) index.html vite.config.ts tsconfig.json package.json
+SHELL_BIN := build/shell/zeku
+
+.PHONY: run test setup build ui shell bench clean
+
+setup:
+	@scripts/setup.sh
+
+# Vite clears dist/ on every build; the stamp tells the shell's build that the file set changed.
+dist/.stamp: $(UI_SOURCES) package-lock.json | setup
+	node node_modules/vite/bin/vite.js build --logLevel warn
+	touch $@
+
+ui: setup dist/.stamp
+
+build/shell/CMakeCache.txt: | setup
+	cmake -S shell -B build/shell -DCMAKE_BUILD_TYPE=Release -DZEKU_DIST_DIR=$(CURDIR)/dist >/dev/null
+
+# CMake decides what is out of date, so an unchanged tree builds nothing.
+shell: ui build/shell/CMakeCache.txt
+	cmake --build build/shell -j2
+
+build: shell
+
+run: build
+	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
+	  echo "Zeku needs a graphical display, and none is set (DISPLAY and WAYLAND_DISPLAY are empty)."; \
+	  echo "Start it from a desktop session, or under a virtual display:"; \
+	  echo "  xvfb-run -a $(CURDIR)/$(SHELL_BIN)"; \
+	  exit 1; \
+	fi
+	$(SHELL_BIN)
+
+test: build
+	node tests/run-all.mjs
+
+bench: build
+	node tests/run-bench.mjs $(BENCH)
+
+clean:
+	rm -rf build dist

@@ -1,0 +1,132 @@
+// The real shell under a private Xvfb display, driven by WebKitWebDriver.
+import { afterAll, beforeAll, describe, expect, test } from 'vitest';
+import { mkdtempSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { ShellHarness, type ShellSession } from './support/shell';
+import { CONTENT_SECURITY_POLICY } from './support/policy';
+
+let harness: ShellHarness;
+
+beforeAll(async () => {
+  harness = await ShellHarness.start();
+});
+
+afterAll(async () => {
+  await harness?.close();
+});
+
+async function withShell(body: (session: ShellSession) => Promise<void>): Promise<void> {
+  const session = await harness.launch();
+  try {
+    await body(session);
+  } finally {
+    await session.close();
+  }
+}
+
+describe('the main window', () => {
+  test('is "Zeku" at 1280 × 820 and shows the embedded interface under its policy', async () => {
+    await withShell(async (shell) => {
+      expect(await shell.get('/url')).toBe('zeku://app/index.html');
+      expect(await shell.command('window.title')).toEqual({ ok: true, value: 'Zeku' });
+      expect(await shell.command('window.inner_size')).toEqual({ ok: true, value: { width: 1280, height: 820 } });
+      expect(await shell.execute('return [window.innerWidth, window.innerHeight];')).toEqual([1280, 820]);
+
+      expect(await shell.execute('return document.querySelector("[data-testid=shell-state]").textContent;')).toBe(
+        'shell: linux (main)',
+      );
+      expect(await shell.execute('return window.__ZEKU_SHELL__;')).toEqual({
+        label: 'main',
+        platform: 'linux',
+        version: '0.9.16',
+        identifier: 'app.zeku.desktop',
+      });
+
+      const script = await shell.execute<string>('return document.querySelector("script[type=module]").getAttribute("src");');
+      const responses = await shell.executeAsync<Record<string, { status: number; type: string | null; policy: string | null }>>(
+        `const [paths, done] = arguments;
+         Promise.all(paths.map(async (path) => {
+           const r = await fetch(path);
+           return [path, { status: r.status, type: r.headers.get('content-type'), policy: r.headers.get('content-security-policy') }];
+         })).then((entries) => done(Object.fromEntries(entries)), (e) => done({ error: String(e) }));`,
+        [['/index.html', script, '/assets/missing.js', '/etc/passwd']],
+      );
+      expect(responses['/index.html']).toEqual({ status: 200, type: 'text/html; charset=utf-8', policy: CONTENT_SECURITY_POLICY });
+      expect(responses[script]).toMatchObject({ status: 200, type: 'text/javascript; charset=utf-8' });
+      expect(responses['/assets/missing.js']?.status).toBe(404);
+      expect(responses['/etc/passwd']?.status).toBe(404);
+
+      // The policy is in force: string evaluation is not allowed.
+      expect(await shell.execute('try { eval("1"); return "ran"; } catch (e) { return e.name; }')).toBe('EvalError');
+    });
+  });
+
+  test('never navigates away from the application origin', async () => {
+    await withShell(async (shell) => {
+      await shell.execute('location.href = "file:///etc/hostname";');
+      await new Promise((r) => setTimeout(r, 300));
+      expect(await shell.get('/url')).toBe('zeku://app/index.html');
+    });
+  });
+});
+
+describe('the command channel', () => {
+  test('answers commands and refuses unknown and ungranted ones with their messages', async () => {
+    const unapproved = mkdtempSync(join(tmpdir(), 'zeku-unapproved-'));
+    await withShell(async (shell) => {
+      const cases: [string, Record<string, unknown>, unknown][] = [
+        ['biometric_state', {}, { ok: true, value: { available: false, slots: [] } }],
+        ['biometric_save', { slot: 'vault', secret: 's', reason: 'r', cancel: 'c' }, { ok: true, value: { ok: false, value: 'none' } }],
+        ['biometric_open', { slot: 'vault', reason: 'r', cancel: 'c' }, { ok: true, value: { ok: false, value: 'none' } }],
+        ['native_paste', {}, { ok: true, value: false }],
+        ['portable_info', {}, { ok: true, value: null }],
+        ['portable_update', { url: 'https://example.com/z', signature: 'x' }, { ok: false, error: 'not a portable build' }],
+        ['paint_title_bar', { dark: true }, { ok: true, value: null }],
+        ['app.version', {}, { ok: true, value: '0.9.16' }],
+        ['app.identifier', {}, { ok: true, value: 'app.zeku.desktop' }],
+        ['allow_folder', { path: unapproved }, { ok: false, error: 'folder was not approved by the native picker' }],
+        ['no_such_command', {}, { ok: false, error: 'unknown command: no_such_command' }],
+        ['fs.rename', { from: '/tmp/a', to: '/tmp/b' }, { ok: false, error: 'command fs.rename is not allowed in window main' }],
+        ['shell.execute', { program: 'sh' }, { ok: false, error: 'command shell.execute is not allowed in window main' }],
+      ];
+      for (const [name, args, expected] of cases) {
+        expect([name, await shell.command(name, args)]).toEqual([name, expected]);
+      }
+      const outside = await shell.command('fs.read_text_file', { path: '/etc/hostname' });
+      expect(outside).toMatchObject({ ok: false, error: expect.stringContaining('outside the allowed folders') });
+    });
+  });
+});
+
+describe('the web view data', () => {
+  test('IndexedDB and local storage survive closing the shell and starting it again', async () => {
+    await withShell(async (shell) => {
+      const stored = await shell.executeAsync<string>(`
+        const done = arguments[arguments.length - 1];
+        localStorage.setItem('zeku:test', 'kept');
+        const open = indexedDB.open('zeku-test', 1);
+        open.onupgradeneeded = () => open.result.createObjectStore('items');
+        open.onerror = () => done('open failed');
+        open.onsuccess = () => {
+          const tx = open.result.transaction('items', 'readwrite');
+          tx.objectStore('items').put('a note', 'first');
+          tx.oncomplete = () => done('stored');
+          tx.onerror = () => done('write failed');
+        };`);
+      expect(stored).toBe('stored');
+    });
+    await withShell(async (shell) => {
+      const read = await shell.executeAsync<unknown>(`
+        const done = arguments[arguments.length - 1];
+        const open = indexedDB.open('zeku-test', 1);
+        open.onerror = () => done('open failed');
+        open.onsuccess = () => {
+          const get = open.result.transaction('items').objectStore('items').get('first');
+          get.onsuccess = () => done({ idb: get.result, local: localStorage.getItem('zeku:test') });
+          get.onerror = () => done('read failed');
+        };`);
+      expect(read).toEqual({ idb: 'a note', local: 'kept' });
+    });
+  });
+});

@@ -1,0 +1,44 @@
+// A private Xvfb display for tests and benchmarks that start the real shell.
+import { spawn, type ChildProcess } from 'node:child_process';
+
+export interface VirtualDisplay {
+  /** The value for DISPLAY, e.g. ":42". */
+  name: string;
+  close(): Promise<void>;
+}
+
+export async function startVirtualDisplay(): Promise<VirtualDisplay> {
+  // -displayfd makes Xvfb pick a free display and tell us which one once it accepts clients.
+  const xvfb: ChildProcess = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1400x900x24', '-nolisten', 'tcp'], {
+    stdio: ['ignore', 'ignore', 'pipe', 'pipe'],
+  });
+  const number = await new Promise<string>((resolve, reject) => {
+    let text = '';
+    const timer = setTimeout(() => reject(new Error('Xvfb did not start within 10 s')), 10_000);
+    xvfb.stdio[3]!.on('data', (chunk: Buffer) => {
+      text += chunk.toString();
+      if (text.includes('\n')) {
+        clearTimeout(timer);
+        resolve(text.trim());
+      }
+    });
+    xvfb.once('exit', (code) => {
+      clearTimeout(timer);
+      reject(new Error(`Xvfb exited with status ${code}`));
+    });
+  });
+  return {
+    name: `:${number}`,
+    close: () => stopProcess(xvfb),
+  };
+}
+
+/** Ends a child process, first politely, then for certain. */
+export async function stopProcess(child: ChildProcess, graceMs = 3000): Promise<void> {
+  if (child.exitCode !== null || child.signalCode !== null) return;
+  const exited = new Promise<void>((resolve) => child.once('exit', () => resolve()));
+  child.kill('SIGTERM');
+  const timer = setTimeout(() => child.kill('SIGKILL'), graceMs);
+  await exited;
+  clearTimeout(timer);
+}

@@ -1,0 +1,187 @@
+// The real shell, started by WebKitWebDriver on a private display and driven over the WebDriver
+// protocol with plain HTTP. Each session is one start of the application.
+import { spawn, type ChildProcess } from 'node:child_process';
+import { createServer } from 'node:net';
+import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { startVirtualDisplay, stopProcess, type VirtualDisplay } from './display';
+
+export const SHELL_BINARY = resolve('build/shell/zeku');
+
+async function freePort(): Promise<number> {
+  return new Promise((resolvePort, reject) => {
+    const server = createServer();
+    server.once('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const address = server.address();
+      server.close(() => (typeof address === 'object' && address ? resolvePort(address.port) : reject(new Error('no port'))));
+    });
+  });
+}
+
+/** A display, a driver and a private home for the shell's data; sessions are starts of the app. */
+export class ShellHarness {
+  private constructor(
+    readonly display: VirtualDisplay,
+    private readonly driver: ChildProcess,
+    private readonly base: string,
+    /** XDG_DATA_HOME of every shell this harness starts. */
+    readonly dataHome: string,
+  ) {}
+
+  static async start(): Promise<ShellHarness> {
+    const display = await startVirtualDisplay();
+    const home = mkdtempSync(join(tmpdir(), 'zeku-shell-'));
+    const port = await freePort();
+    // The shell inherits the driver's environment: this is how its data folder is chosen.
+    const driver = spawn('WebKitWebDriver', [`--port=${port}`], {
+      stdio: ['ignore', 'ignore', 'inherit'],
+      env: {
+        ...process.env,
+        DISPLAY: display.name,
+        HOME: home,
+        XDG_DATA_HOME: join(home, 'data'),
+        XDG_CACHE_HOME: join(home, 'cache'),
+        XDG_CONFIG_HOME: join(home, 'config'),
+        XDG_RUNTIME_DIR: home,
+        GDK_BACKEND: 'x11',
+        WAYLAND_DISPLAY: '',
+        NO_AT_BRIDGE: '1',
+      },
+    });
+    const harness = new ShellHarness(display, driver, `http://127.0.0.1:${port}`, join(home, 'data'));
+    await harness.waitForDriver();
+    return harness;
+  }
+
+  private async waitForDriver(): Promise<void> {
+    const deadline = Date.now() + 10_000;
+    while (Date.now() < deadline) {
+      try {
+        const response = await fetch(`${this.base}/status`);
+        if (response.ok) return;
+      } catch {
+        // not listening yet
+      }
+      await new Promise((r) => setTimeout(r, 50));
+    }
+    throw new Error('WebKitWebDriver did not start');
+  }
+
+  /** Starts the application; it is running with its interface loaded when this resolves. */
+  async launch(extraArgs: string[] = []): Promise<ShellSession> {
+    const body = {
+      capabilities: {
+        alwaysMatch: {
+          browserName: 'Zeku',
+          'webkitgtk:browserOptions': { binary: SHELL_BINARY, args: ['--automation', ...extraArgs] },
+        },
+      },
+    };
+    // Without automation the request would hang forever, so it always has a time-out.
+    const reply = (await request(`${this.base}/session`, 'POST', body, 20_000)) as { sessionId: string };
+    const session = new ShellSession(this.base, reply.sessionId);
+    await session.waitForInterface();
+    return session;
+  }
+
+  /** Process ids of the running shells (the driver's children). */
+  shellPids(): number[] {
+    return childPids(this.driver.pid!);
+  }
+
+  async close(): Promise<void> {
+    await stopProcess(this.driver);
+    await this.display.close();
+    rmSync(this.dataHome.replace(/\/data$/, ''), { recursive: true, force: true });
+  }
+}
+
+/** Direct children of a process, read from /proc. */
+export function childPids(pid: number): number[] {
+  const children: number[] = [];
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+      // The parent id is the second field after the parenthesised command name.
+      const parent = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+      if (parent === pid) children.push(Number(entry));
+    } catch {
+      // the process ended while we looked
+    }
+  }
+  return children;
+}
+
+async function request(url: string, method: string, body: unknown, timeoutMs = 15_000): Promise<unknown> {
+  const response = await fetch(url, {
+    method,
+    headers: { 'content-type': 'application/json' },
+    body: body === undefined ? undefined : JSON.stringify(body),
+    signal: AbortSignal.timeout(timeoutMs),
+  });
+  const json = (await response.json()) as { value: unknown };
+  if (!response.ok) {
+    const error = json.value as { error?: string; message?: string };
+    throw new Error(`WebDriver ${method} ${url}: ${error?.error ?? response.status}: ${error?.message ?? ''}`);
+  }
+  return json.value;
+}
+
+/** The outcome of a command sent from the page: its result, or the text it was rejected with. */
+export type CommandOutcome = { ok: true; value: unknown } | { ok: false; error: string };
+
+export class ShellSession {
+  constructor(
+    private readonly base: string,
+    readonly id: string,
+  ) {}
+
+  private url(path: string): string {
+    return `${this.base}/session/${this.id}${path}`;
+  }
+
+  get(path: string): Promise<unknown> {
+    return request(this.url(path), 'GET', undefined);
+  }
+
+  /** Runs a script in the page; `arguments` holds `args`, and its return value comes back. */
+  async execute<T>(script: string, args: unknown[] = []): Promise<T> {
+    return (await request(this.url('/execute/sync'), 'POST', { script, args })) as T;
+  }
+
+  /** Runs an asynchronous script: it must call the last argument with its result. */
+  async executeAsync<T>(script: string, args: unknown[] = []): Promise<T> {
+    return (await request(this.url('/execute/async'), 'POST', { script, args }, 30_000)) as T;
+  }
+
+  /** Sends one command over the page's channel to the shell, exactly as the interface does. */
+  command(name: string, args: Record<string, unknown> = {}): Promise<CommandOutcome> {
+    return this.executeAsync<CommandOutcome>(
+      `const [name, args, done] = arguments;
+       window.webkit.messageHandlers.zeku.postMessage({ cmd: name, args }).then(
+         (value) => done({ ok: true, value: value === undefined ? null : value }),
+         (error) => done({ ok: false, error: String(error && error.message !== undefined ? error.message : error) }));`,
+      [name, args],
+    );
+  }
+
+  async waitForInterface(): Promise<void> {
+    const deadline = Date.now() + 15_000;
+    while (Date.now() < deadline) {
+      const ready = await this.execute<boolean>(
+        `return document.readyState === 'complete' && !!document.querySelector('[data-testid="shell-state"]');`,
+      ).catch(() => false);
+      if (ready) return;
+      await new Promise((r) => setTimeout(r, 50));
+    }
+    throw new Error('the interface did not load in the shell');
+  }
+
+  /** Ends the session, which closes the application. */
+  async close(): Promise<void> {
+    await request(this.url(''), 'DELETE', undefined).catch(() => undefined);
+  }
+}
