@@ -1,0 +1,130 @@
+import type { WorkspaceDoc } from './document';
+import type { Id } from './ids';
+import { isLive, type Task } from './model';
+import { unlinkTasks } from './notes';
+import { branchIds, childIndex } from './taskIndex';
+import { listTasks, updateTask } from './tasks';
+import { DAY_MS, olderThan, timestamp, type Timestamp } from './time';
+
+export const TASK_TRASH_RETENTION_MS = 30 * DAY_MS;
+export const COMPLETED_BRANCH_ARCHIVE_AFTER_MS = DAY_MS;
+
+type BranchField = 'archivedAt' | 'deletedAt';
+
+/** Sets or clears one field on the task and everything below it, with one timestamp for all. */
+function setBranchField(ws: WorkspaceDoc, id: Id, field: BranchField, value: Timestamp | undefined): void {
+  if (!ws.tasks.has(id)) return;
+  const ids = branchIds(childIndex(listTasks(ws)), id);
+  ws.transact(() => {
+    for (const taskId of ids) updateTask(ws, taskId, { [field]: value });
+  });
+}
+
+export function archiveTask(ws: WorkspaceDoc, id: Id): void {
+  setBranchField(ws, id, 'archivedAt', timestamp());
+}
+
+export function unarchiveTask(ws: WorkspaceDoc, id: Id): void {
+  setBranchField(ws, id, 'archivedAt', undefined);
+}
+
+export function trashTask(ws: WorkspaceDoc, id: Id): void {
+  setBranchField(ws, id, 'deletedAt', timestamp());
+}
+
+export function restoreTask(ws: WorkspaceDoc, id: Id): void {
+  setBranchField(ws, id, 'deletedAt', undefined);
+}
+
+function byId(tasks: readonly Task[]): Map<Id, Task> {
+  return new Map(tasks.map((task) => [task.id, task]));
+}
+
+/** One row per trashed branch, not one per nested task. */
+export function trashRoots(ws: WorkspaceDoc): Task[] {
+  const tasks = listTasks(ws);
+  const index = byId(tasks);
+  return tasks.filter((task) => {
+    if (task.deletedAt === undefined) return false;
+    const parent = task.parentId === undefined ? undefined : index.get(task.parentId);
+    return !parent || parent.deletedAt === undefined;
+  });
+}
+
+/** One row per archived branch that is not in the trash. */
+export function archiveRoots(ws: WorkspaceDoc): Task[] {
+  const tasks = listTasks(ws);
+  const index = byId(tasks);
+  return tasks.filter((task) => {
+    if (task.archivedAt === undefined || task.deletedAt !== undefined) return false;
+    const parent = task.parentId === undefined ? undefined : index.get(task.parentId);
+    return !parent || parent.archivedAt === undefined || parent.deletedAt !== undefined;
+  });
+}
+
+/** Deletes tasks for good and clears every note's link to them. */
+export function removeTasks(ws: WorkspaceDoc, ids: readonly Id[]): void {
+  ws.transact(() => {
+    unlinkTasks(ws, new Set(ids));
+    // Children first, as a cascade would remove them.
+    for (const id of [...ids].reverse()) ws.tasks.delete(id);
+  });
+}
+
+export function purgeTask(ws: WorkspaceDoc, id: Id): void {
+  if (!ws.tasks.has(id)) return;
+  removeTasks(ws, branchIds(childIndex(listTasks(ws)), id));
+}
+
+export function purgeExpiredTasks(ws: WorkspaceDoc, maxAgeMs: number = TASK_TRASH_RETENTION_MS): void {
+  const now = Date.now();
+  for (const root of trashRoots(ws)) {
+    if (olderThan(root.deletedAt, maxAgeMs, now)) purgeTask(ws, root.id);
+  }
+}
+
+interface BranchState {
+  done: boolean;
+  /** Moment of the latest tick in the branch, in ms; 0 when none. */
+  last: number;
+}
+
+function tickMoment(task: Task): number {
+  if (task.status !== 'done') return 0;
+  const at = Date.parse(task.completedAt ?? task.updated);
+  return Number.isNaN(at) ? 0 : at;
+}
+
+/**
+ * Archives every live top-level branch finished as a whole whose last tick lies more than
+ * `maxAgeMs` ago. The clock is the tick itself: renaming or redating does not restart the wait.
+ */
+export function archiveCompletedBranches(ws: WorkspaceDoc, maxAgeMs: number = COMPLETED_BRANCH_ARCHIVE_AFTER_MS): number {
+  const tasks = listTasks(ws);
+  const index = childIndex(tasks);
+  const states = new Map<Id, BranchState>();
+  const inspect = (task: Task): BranchState => {
+    const known = states.get(task.id);
+    if (known) return known;
+    const state: BranchState = { done: task.status === 'done', last: tickMoment(task) };
+    states.set(task.id, state); // set before the walk: a loop in damaged data ends here
+    for (const child of index.get(task.id) ?? []) {
+      if (child.deletedAt !== undefined) continue;
+      const inner = inspect(child);
+      state.done &&= inner.done;
+      state.last = Math.max(state.last, inner.last);
+    }
+    return state;
+  };
+  const now = Date.now();
+  const finished = (index.get(undefined) ?? []).filter((root) => {
+    if (!isLive(root)) return false;
+    const state = inspect(root);
+    return state.done && now - state.last > maxAgeMs;
+  });
+  ws.transact(() => {
+    for (const root of finished) archiveTask(ws, root.id);
+  });
+  return finished.length;
+}
+
