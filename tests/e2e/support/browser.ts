@@ -19,12 +19,15 @@ export interface ServedApp {
   close(): Promise<void>;
 }
 
-/** Serves dist/ (built beforehand by the Makefile) on a free local port. */
-export async function serveBuiltApp(): Promise<ServedApp> {
+/**
+ * Serves a built interface on a free local port: dist/ (built beforehand by the Makefile) unless
+ * another build folder is named, such as a test build.
+ */
+export async function serveBuiltApp(outDir = 'dist'): Promise<ServedApp> {
   const server: PreviewServer = await preview({
     configFile: false,
     logLevel: 'silent',
-    build: { outDir: 'dist' },
+    build: { outDir },
     preview: { host: '127.0.0.1', port: 0, strictPort: false, headers: { 'Content-Security-Policy': CONTENT_SECURITY_POLICY } },
   });
   const address = server.httpServer.address();

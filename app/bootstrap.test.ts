@@ -1,0 +1,120 @@
+import { afterEach, beforeEach, expect, test, vi } from 'vitest';
+import { DAY_MS } from '../core/time';
+import { installFreshIndexedDB } from './testing/indexedDB';
+import { installLocalStorage } from './testing/localStorage';
+import { ARCHIVE_INTERVAL_MS } from './bootstrap';
+
+type Store = typeof import('./store');
+type Bootstrap = typeof import('./bootstrap');
+
+let running: Store | null = null;
+
+/** A new process over the same databases: fresh modules, nothing started yet. */
+async function start(): Promise<{ store: Store; startup: Bootstrap }> {
+  if (running) await running.closeAllPersistence();
+  vi.resetModules();
+  const store = await import('./store');
+  const startup = await import('./bootstrap');
+  running = store;
+  return { store, startup };
+}
+
+beforeEach(() => {
+  installFreshIndexedDB();
+  installLocalStorage();
+});
+
+afterEach(async () => {
+  vi.useRealTimers();
+  vi.unstubAllGlobals();
+  await running?.closeAllPersistence();
+  running = null;
+});
+
+const ago = (ms: number) => new Date(Date.now() - ms).toISOString();
+
+test('calling bootstrap twice runs the sequence once and returns the same outcome', async () => {
+  const { store, startup } = await start();
+  const migrations = vi.spyOn(store.workspace, 'runMigrations');
+  const first = startup.bootstrap();
+  const second = startup.bootstrap();
+  expect(second).toBe(first);
+  await first;
+  expect(startup.bootstrap()).toBe(first);
+  expect(migrations).toHaveBeenCalledTimes(1);
+});
+
+test('a new space is opened, migrated durably, and stays empty', async () => {
+  let { store, startup } = await start();
+  await startup.bootstrap();
+  expect(store.workspace.schemaVersion).toBe(1);
+  expect(store.workspace.listNotes()).toEqual([]);
+  expect(store.workspace.listTasks()).toEqual([]);
+  await store.rootPersistenceBarrier();
+  ({ store } = await start());
+  await store.initRootPersistence();
+  expect(store.workspace.schemaVersion).toBe(1);
+});
+
+test('data from a newer schema fail the start with SchemaTooNewError, and nothing later runs', async () => {
+  let { store, startup } = await start();
+  await store.initRootPersistence();
+  const trashed = store.workspace.createTask({ title: 'old', deletedAt: ago(31 * DAY_MS) });
+  store.workspace.transact(() => store.workspace.meta.set('schemaVersion', 2));
+  await store.rootPersistenceBarrier();
+  ({ store, startup } = await start());
+  await expect(startup.bootstrap()).rejects.toMatchObject({ name: 'SchemaTooNewError', stored: 2, supported: 1 });
+  expect(store.workspace.getTask(trashed.id)).toBeDefined();
+});
+
+test('storage that is not there stops the start before any store attaches', async () => {
+  const { store, startup } = await start();
+  vi.stubGlobal('indexedDB', undefined);
+  await expect(startup.bootstrap()).rejects.toMatchObject({ key: 'local-storage-is-not-available-in-this-browser' });
+  await expect(store.rootPersistenceBarrier()).rejects.toMatchObject({ key: 'storage-did-not-open' });
+});
+
+test('expired trashed tasks are purged and finished branches archived at start', async () => {
+  let { store, startup } = await start();
+  await store.initRootPersistence();
+  const expired = store.workspace.createTask({ title: 'expired', deletedAt: ago(31 * DAY_MS) });
+  const recent = store.workspace.createTask({ title: 'recent', deletedAt: ago(29 * DAY_MS) });
+  const finished = store.workspace.createTask({ title: 'finished', status: 'done', completedAt: ago(2 * DAY_MS) });
+  await store.rootPersistenceBarrier();
+  ({ store, startup } = await start());
+  await startup.bootstrap();
+  expect(store.workspace.getTask(expired.id)).toBeUndefined();
+  expect(store.workspace.getTask(recent.id)).toBeDefined();
+  expect(store.workspace.getTask(finished.id)?.archivedAt).toBeDefined();
+});
+
+test('finished branches are archived again every 4 hours and whenever the interface becomes visible', async () => {
+  const page = Object.assign(new EventTarget(), { visibilityState: 'hidden', documentElement: { lang: '' } });
+  vi.stubGlobal('document', page);
+  vi.useFakeTimers({ toFake: ['setInterval', 'clearInterval', 'Date'] });
+  const { store, startup } = await start();
+  await startup.bootstrap();
+  const archived = (id: string) => store.workspace.getTask(id)?.archivedAt !== undefined;
+
+  // Finished 23 hours ago: not yet old enough at start, old enough after the next 4-hour round.
+  const byTimer = store.workspace.createTask({ title: 'timer', status: 'done', completedAt: ago(23 * 3_600_000) });
+  await vi.advanceTimersByTimeAsync(ARCHIVE_INTERVAL_MS - 1);
+  expect(archived(byTimer.id)).toBe(false);
+  await vi.advanceTimersByTimeAsync(1);
+  expect(archived(byTimer.id)).toBe(true);
+
+  const byVisibility = store.workspace.createTask({ title: 'visible', status: 'done', completedAt: ago(25 * 3_600_000) });
+  page.dispatchEvent(new Event('visibilitychange'));
+  expect(archived(byVisibility.id)).toBe(false);
+  page.visibilityState = 'visible';
+  page.dispatchEvent(new Event('visibilitychange'));
+  expect(archived(byVisibility.id)).toBe(true);
+});
+
+test('the persistence request is made without holding up the start', async () => {
+  const persist = vi.fn(() => new Promise<boolean>(() => {}));
+  vi.stubGlobal('navigator', { storage: { persisted: async () => false, persist } });
+  const { startup } = await start();
+  await startup.bootstrap();
+  await vi.waitFor(() => expect(persist).toHaveBeenCalledTimes(1));
+});

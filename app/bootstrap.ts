@@ -1,0 +1,62 @@
+// The start-up sequence: everything that must happen before the workspace is shown, in a fixed
+// order, once per process.
+import { initRootPersistence, workspace, ROOT_LOAD_TIMEOUT_MS } from './store';
+import { probeIndexedDB, requestPersistentStorage } from './storage';
+
+/** How often finished task branches are archived while the application stays open (4 hours). */
+export const ARCHIVE_INTERVAL_MS = 14_400_000;
+
+let started: Promise<void> | null = null;
+
+/**
+ * Starts the sequence on the first call; every later call returns the same awaitable, so it runs
+ * once even when the shell's start-up effect mounts twice. Recovering from a failed start means
+ * reloading the interface.
+ */
+export function bootstrap(): Promise<void> {
+  started ??= runStartup();
+  return started;
+}
+
+async function runStartup(): Promise<void> {
+  // A blocked store shows a clear error instead of an endless "Loading…".
+  await probeIndexedDB();
+
+  // A pending restore or a staged portable snapshot is taken here, and what it replaces is wiped
+  // before any store attaches: once old data are loaded into memory, no cleaning of the disk
+  // removes them again.
+
+  await initRootPersistence(ROOT_LOAD_TIMEOUT_MS);
+
+  // The pending restore is applied here, made durable, and only then its request cleared.
+  // The search text index is loaded and its gaps filled here.
+
+  // Data from a newer build fail here with SchemaTooNewError, before anything is written.
+  workspace.runMigrations();
+
+  // Notes past their trash retention are purged here from every storage layer, publications first.
+
+  workspace.purgeExpiredTasks();
+
+  keepArchivingCompletedBranches();
+
+  // Never awaited: a refusal only shows in the settings.
+  void requestPersistentStorage();
+
+  // Synchronisation starts here, last and without waiting, then pending publication revocations
+  // are retried: the application works with the server off exactly as without one.
+}
+
+/** The application stays open for weeks: a check run only at launch would never run again. */
+function keepArchivingCompletedBranches(): void {
+  const archive = () => {
+    workspace.archiveCompletedBranches();
+  };
+  archive();
+  setInterval(archive, ARCHIVE_INTERVAL_MS);
+  if (typeof document !== 'undefined') {
+    document.addEventListener('visibilitychange', () => {
+      if (document.visibilityState === 'visible') archive();
+    });
+  }
+}

@@ -1,0 +1,65 @@
+// IndexedDB for Node tests: fake-indexeddb, a complete in-memory implementation. Each test gets a
+// fresh factory, so databases never leak between tests; a "restart" keeps the factory and reloads
+// the application modules over it.
+import 'fake-indexeddb/auto';
+import { IDBFactory } from 'fake-indexeddb';
+
+export function installFreshIndexedDB(): IDBFactory {
+  const factory = new IDBFactory();
+  Object.defineProperty(globalThis, 'indexedDB', { value: factory, configurable: true, writable: true });
+  return factory;
+}
+
+export async function databaseNames(): Promise<string[]> {
+  return (await indexedDB.databases()).map((info) => info.name ?? '').sort();
+}
+
+/**
+ * Another window's connection: opens the database and ignores requests to close, so deletions and
+ * upgrades elsewhere stay blocked until `close` is called.
+ */
+export function holdDatabase(name: string, version?: number): Promise<IDBDatabase> {
+  return new Promise((resolve, reject) => {
+    const request = version === undefined ? indexedDB.open(name) : indexedDB.open(name, version);
+    request.onupgradeneeded = () => {
+      const db = request.result;
+      for (const store of ['updates', 'custom']) if (!db.objectStoreNames.contains(store)) db.createObjectStore(store, { autoIncrement: store === 'updates' });
+    };
+    request.onsuccess = () => resolve(request.result);
+    request.onerror = () => reject(request.error);
+  });
+}
+
+/** Resolves with how a deletion ended: "deleted", "blocked" (still pending) or the error's name. */
+export function deleteFromElsewhere(name: string): Promise<'deleted' | 'blocked' | string> {
+  return new Promise((resolve) => {
+    const request = indexedDB.deleteDatabase(name);
+    request.onsuccess = () => resolve('deleted');
+    request.onblocked = () => resolve('blocked');
+    request.onerror = () => resolve(request.error?.name ?? 'error');
+  });
+}
+
+/** Another window upgrading the database to a new version. */
+export function upgradeFromElsewhere(name: string, version: number): Promise<'upgraded' | 'blocked' | string> {
+  return new Promise((resolve) => {
+    const request = indexedDB.open(name, version);
+    request.onsuccess = () => {
+      request.result.close();
+      resolve('upgraded');
+    };
+    request.onblocked = () => resolve('blocked');
+    request.onerror = () => resolve(request.error?.name ?? 'error');
+  });
+}
+
+export interface Deferred<T> {
+  promise: Promise<T>;
+  resolve(value: T): void;
+}
+
+export function deferred<T = void>(): Deferred<T> {
+  let resolve!: (value: T) => void;
+  const promise = new Promise<T>((r) => (resolve = r));
+  return { promise, resolve };
+}
