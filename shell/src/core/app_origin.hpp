@@ -1,0 +1,28 @@
+#pragma once
+// The one origin the interface lives on, and what happens to addresses outside it.
+
+#include <string>
+#include <string_view>
+
+#include "core/outcome.hpp"
+
+namespace zeku {
+
+// True for "zeku://app" and anything under it ("zeku://app/…", "zeku://app?…", "zeku://app#…").
+bool is_app_origin(std::string_view uri);
+
+// http, https and mailto: the addresses handed to the system's browser or mail program.
+bool is_external_address(std::string_view uri);
+
+enum class NavigationVerdict {
+  stay,             // load it in the view
+  open_externally,  // hand it to the system and keep the view where it is
+  ignore,
+};
+
+NavigationVerdict classify_navigation(std::string_view uri, bool new_window);
+
+// A path of the interface ("/index.html?note=…") as a full address on the app origin.
+Outcome<std::string> app_address(std::string_view path);
+
+}  // namespace zeku

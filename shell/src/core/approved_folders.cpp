@@ -1,0 +1,63 @@
+#include "core/approved_folders.hpp"
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
+#include "core/file_io.hpp"
+#include "core/path_resolution.hpp"
+
+namespace zeku {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+Outcome<std::vector<std::string>> load_approved_folders(const fs::path& file) {
+  auto contents = read_file_if_present(file);
+  if (!contents) return contents.failure();
+  if (!contents->has_value()) return std::vector<std::string>();
+
+  const json parsed = json::parse(**contents, nullptr, /*allow_exceptions=*/false);
+  const bool strings_only =
+      parsed.is_array() && std::all_of(parsed.begin(), parsed.end(), [](const json& item) { return item.is_string(); });
+  if (!strings_only) return fail("invalid " + file.filename().string() + ": expected a JSON array of strings");
+  return parsed.get<std::vector<std::string>>();
+}
+
+Status approve_folder(const fs::path& file, const std::string& canonical) {
+  auto folders = load_approved_folders(file);
+  if (!folders) return folders.failure();
+  std::vector<std::string> list = std::move(folders).value();
+  list.push_back(canonical);
+  std::sort(list.begin(), list.end());
+  list.erase(std::unique(list.begin(), list.end()), list.end());
+
+  std::string text;
+  try {
+    text = json(list).dump(2) + "\n";
+  } catch (const json::exception&) {
+    return fail("folder path is not valid UTF-8: " + canonical);
+  }
+  return replace_file(file, text);
+}
+
+Outcome<std::string> approve_chosen_folder(const fs::path& file, FsScope& scope, const fs::path& chosen) {
+  auto canonical = canonical_path(chosen);
+  if (!canonical) return canonical.failure();
+  if (auto approved = approve_folder(file, canonical->string()); !approved) return approved.failure();
+  scope.allow(*canonical);
+  return canonical->string();
+}
+
+Status allow_approved_folder(const fs::path& file, FsScope& scope, const fs::path& path) {
+  auto canonical = canonical_path(path);
+  if (!canonical) return canonical.failure();
+  auto folders = load_approved_folders(file);
+  if (!folders) return folders.failure();
+  if (std::find(folders->begin(), folders->end(), canonical->string()) == folders->end()) {
+    return fail(std::string(not_approved_message));
+  }
+  scope.allow(*canonical);
+  return success();
+}
+
+}  // namespace zeku

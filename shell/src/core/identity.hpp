@@ -1,0 +1,27 @@
+#pragma once
+// Who the application is; fixed at build time.
+
+#include <string_view>
+
+namespace zeku::identity {
+
+inline constexpr std::string_view identifier = "app.zeku.desktop";
+inline constexpr std::string_view product_name = "Zeku";
+inline constexpr std::string_view version = "0.9.16";
+inline constexpr std::string_view description = "Zeku — заметки, задачи, календарь, канвасы";
+inline constexpr std::string_view platform = "linux";
+
+// The interface is served from this origin and nowhere else.
+inline constexpr std::string_view app_scheme = "zeku";
+inline constexpr std::string_view app_host = "app";
+inline constexpr std::string_view app_origin = "zeku://app";
+
+inline constexpr std::string_view content_security_policy =
+    "default-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data: https: asset: "
+    "http://asset.localhost; connect-src 'self' ws: wss: http: https:";
+
+// Name of the page's message handler and of the DOM event that carries shell events.
+inline constexpr std::string_view channel_name = "zeku";
+inline constexpr std::string_view shell_event_name = "zeku-shell-event";
+
+}  // namespace zeku::identity

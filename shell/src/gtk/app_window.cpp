@@ -1,0 +1,152 @@
+#include "gtk/app_window.hpp"
+
+#include <exception>
+
+#include "core/app_origin.hpp"
+#include "core/identity.hpp"
+#include "core/page_scripts.hpp"
+#include "gtk/reply_channel.hpp"
+
+namespace zeku::gtk {
+
+namespace {
+
+using UserScriptPtr = CPtr<WebKitUserScript, webkit_user_script_unref>;
+
+GRef<WebKitUserContentManager> content_manager_for(const std::string& label) {
+  auto manager = GRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
+  UserScriptPtr marker(webkit_user_script_new(shell_marker_script(label).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+  webkit_user_content_manager_add_script(manager.get(), marker.get());
+  return manager;
+}
+
+}  // namespace
+
+AppWindow::AppWindow(WindowOwner& owner, const WebContext& web, const WindowSettings& settings)
+    : owner_(owner), label_(settings.label), content_(content_manager_for(settings.label)) {
+  const std::string channel(identity::channel_name);
+  g_signal_connect(content_.get(), ("script-message-with-reply-received::" + channel).c_str(),
+                   G_CALLBACK(on_script_message), this);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content_.get(), channel.c_str(), nullptr);
+
+  view_ = GRef<WebKitWebView>::adopt(WEBKIT_WEB_VIEW(g_object_new(
+      WEBKIT_TYPE_WEB_VIEW, "web-context", web.context(), "user-content-manager", content_.get(), "settings",
+      web.settings(), "is-controlled-by-automation", web.automation() ? TRUE : FALSE, nullptr)));
+  g_signal_connect(view_.get(), "decide-policy", G_CALLBACK(on_decide_policy), this);
+  g_signal_connect(view_.get(), "close", G_CALLBACK(on_view_close), this);
+
+  window_ = GRef<GtkWindow>::retain(GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL)));
+  gtk_window_set_title(window_.get(), settings.title.c_str());
+  gtk_window_set_default_size(window_.get(), settings.width, settings.height);
+  GdkGeometry geometry{};
+  geometry.min_width = settings.min_width;
+  geometry.min_height = settings.min_height;
+  gtk_window_set_geometry_hints(window_.get(), nullptr, &geometry, GDK_HINT_MIN_SIZE);
+  gtk_container_add(GTK_CONTAINER(window_.get()), GTK_WIDGET(view_.get()));
+  g_signal_connect(window_.get(), "destroy", G_CALLBACK(on_destroy), this);
+
+  webkit_web_view_load_uri(view_.get(), settings.url.c_str());
+  gtk_widget_show_all(GTK_WIDGET(window_.get()));
+}
+
+AppWindow::~AppWindow() {
+  g_signal_handlers_disconnect_by_data(content_.get(), this);
+  g_signal_handlers_disconnect_by_data(view_.get(), this);
+  g_signal_handlers_disconnect_by_data(window_.get(), this);
+  if (!destroyed_) gtk_widget_destroy(GTK_WIDGET(window_.get()));
+}
+
+std::string AppWindow::page_uri() const {
+  const char* uri = webkit_web_view_get_uri(view_.get());
+  return uri == nullptr ? std::string() : std::string(uri);
+}
+
+std::string AppWindow::title() const {
+  const char* title = gtk_window_get_title(window_.get());
+  return title == nullptr ? std::string() : std::string(title);
+}
+
+void AppWindow::set_title(const std::string& title) { gtk_window_set_title(window_.get(), title.c_str()); }
+
+void AppWindow::focus() { gtk_window_present(window_.get()); }
+
+void AppWindow::set_always_on_top(bool value) {
+  gtk_window_set_keep_above(window_.get(), value ? TRUE : FALSE);
+  always_on_top_ = value;
+}
+
+Status AppWindow::start_dragging() {
+  if (!gtk_widget_get_realized(GTK_WIDGET(window_.get()))) return fail("window " + label_ + " is not shown");
+  GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(GTK_WIDGET(window_.get())));
+  GdkDevice* pointer = seat == nullptr ? nullptr : gdk_seat_get_pointer(seat);
+  if (pointer == nullptr) return fail("there is no pointer to drag the window with");
+  gint x = 0;
+  gint y = 0;
+  gdk_device_get_position(pointer, nullptr, &x, &y);
+  gtk_window_begin_move_drag(window_.get(), GDK_BUTTON_PRIMARY, x, y, gtk_get_current_event_time());
+  return success();
+}
+
+Size AppWindow::inner_size() const {
+  gint width = 0;
+  gint height = 0;
+  gtk_window_get_size(window_.get(), &width, &height);
+  const gint scale = gtk_widget_get_scale_factor(GTK_WIDGET(window_.get()));
+  return {width * scale, height * scale};
+}
+
+double AppWindow::scale_factor() const { return gtk_widget_get_scale_factor(GTK_WIDGET(window_.get())); }
+
+void AppWindow::deliver_event(const nlohmann::json& detail) {
+  const std::string script = event_dispatch_script(detail);
+  webkit_web_view_evaluate_javascript(view_.get(), script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                      nullptr, nullptr, nullptr);
+}
+
+gboolean AppWindow::on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                                      gpointer self) {
+  auto* window = static_cast<AppWindow*>(self);
+  try {
+    window->owner_.on_command(*window, message_as_json(message), reply_responder(reply, message));
+  } catch (const std::exception& error) {
+    g_warning("command channel: %s", error.what());
+  }
+  return TRUE;
+}
+
+gboolean AppWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                     gpointer self) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  const std::string address = uri == nullptr ? std::string() : std::string(uri);
+  switch (classify_navigation(address, type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)) {
+    case NavigationVerdict::stay:
+      webkit_policy_decision_use(decision);
+      break;
+    case NavigationVerdict::open_externally:
+      webkit_policy_decision_ignore(decision);
+      static_cast<AppWindow*>(self)->owner_.on_external_address(address);
+      break;
+    case NavigationVerdict::ignore:
+      webkit_policy_decision_ignore(decision);
+      break;
+  }
+  return TRUE;
+}
+
+void AppWindow::on_view_close(WebKitWebView*, gpointer self) {
+  gtk_widget_destroy(GTK_WIDGET(static_cast<AppWindow*>(self)->window_.get()));
+}
+
+void AppWindow::on_destroy(GtkWidget*, gpointer self) {
+  auto* window = static_cast<AppWindow*>(self);
+  window->destroyed_ = true;
+  const std::string label = window->label_;
+  WindowOwner& owner = window->owner_;
+  owner.on_window_destroyed(label);  // `window` may be deleted from here on
+}
+
+}  // namespace zeku::gtk

@@ -1,0 +1,137 @@
+#include "gtk/gtk_host.hpp"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "commands/dispatcher.hpp"
+#include "core/file_io.hpp"
+#include "gtk/clipboard.hpp"
+#include "gtk/dialogs.hpp"
+#include "gtk/main_loop.hpp"
+#include "gtk/opener.hpp"
+
+namespace zeku::gtk {
+
+namespace {
+
+constexpr const char* kSelf = "/proc/self/exe";
+
+// Replies travel to the page asynchronously; ending at once would drop the answer to the very
+// command that asked to end.
+constexpr unsigned kReplyGraceMs = 100;
+
+}  // namespace
+
+GtkHost::GtkHost(DataDirs dirs, bool automation)
+    : dirs_(std::move(dirs)), web_(dirs_, automation, [this]() -> WebKitWebView* {
+        AppWindow* main = app_window(main_window_label);
+        return main == nullptr ? nullptr : main->view();
+      }) {}
+
+GtkHost::~GtkHost() {
+  // Before web_ goes; a window deleted by its owner disconnects first, so nothing reports back.
+  windows_.clear();
+}
+
+void GtkHost::open_main_window(const WindowConfig& config) {
+  const WindowSettings settings{
+      std::string(config.label), std::string(config.url), std::string(config.title), config.width, config.height,
+      config.min_width,          config.min_height};
+  windows_.emplace(settings.label, std::make_unique<AppWindow>(*this, web_, settings));
+}
+
+std::vector<std::string> GtkHost::window_labels() const {
+  std::vector<std::string> labels;
+  for (const auto& [label, window] : windows_) labels.push_back(label);
+  return labels;
+}
+
+HostWindow* GtkHost::find_window(std::string_view label) { return app_window(label); }
+
+Status GtkHost::open_window(const WindowSettings& settings) {
+  if (windows_.count(settings.label) != 0) return fail("a window labelled " + settings.label + " already exists");
+  windows_.emplace(settings.label, std::make_unique<AppWindow>(*this, web_, settings));
+  return success();
+}
+
+void GtkHost::choose_path(std::string_view parent, const PathRequest& request,
+                          std::function<void(std::optional<std::string>)> done) {
+  gtk::choose_path(parent_window(parent), request, std::move(done));
+}
+
+void GtkHost::show_message(std::string_view parent, const MessageRequest& request, std::function<void()> done) {
+  gtk::show_message(parent_window(parent), request, std::move(done));
+}
+
+void GtkHost::confirm(std::string_view parent, const ConfirmRequest& request, std::function<void(bool)> done) {
+  gtk::confirm(parent_window(parent), request, std::move(done));
+}
+
+void GtkHost::read_clipboard(std::function<void(std::optional<std::string>)> done) {
+  read_clipboard_text(std::move(done));
+}
+
+void GtkHost::write_clipboard(const std::string& text) { write_clipboard_text(text); }
+
+Status GtkHost::open_external(const std::string& uri) { return open_with_system(uri); }
+
+void GtkHost::reveal_in_folder(const std::string& path, std::function<void(Status)> done) {
+  reveal_in_file_manager(path, std::move(done));
+}
+
+void GtkHost::exit(int code) {
+  post_to_main([this, code] { quit(code); }, kReplyGraceMs);
+}
+
+Status GtkHost::restart() {
+  if (::access(kSelf, X_OK) != 0) return fail("cannot restart: " + system_message(errno));
+  restart_requested_ = true;
+  post_to_main([this] { quit(0); }, kReplyGraceMs);
+  return success();
+}
+
+void GtkHost::run_in_worker(std::function<Outcome<nlohmann::json>()> work,
+                            std::function<void(Outcome<nlohmann::json>)> done) {
+  run_on_worker(std::move(work), std::move(done));
+}
+
+void GtkHost::on_command(AppWindow& sender, const nlohmann::json& message, Responder responder) {
+  Context context;
+  context.label = sender.label();
+  context.page_uri = sender.page_uri();
+  context.from_window_view = app_window(sender.label()) == &sender;
+  context.data_dir = dirs_.data;
+  context.scope = &scope_;
+  context.host = this;
+  dispatch(context, message, std::move(responder));
+}
+
+void GtkHost::on_external_address(const std::string& uri) {
+  if (auto opened = open_with_system(uri); !opened)
+    g_warning("cannot open %s: %s", uri.c_str(), opened.error().c_str());
+}
+
+void GtkHost::on_window_destroyed(const std::string& label) {
+  windows_.erase(label);
+  if (label == main_window_label) quit(0);
+}
+
+AppWindow* GtkHost::app_window(std::string_view label) const {
+  auto it = windows_.find(label);
+  return it == windows_.end() ? nullptr : it->second.get();
+}
+
+GtkWindow* GtkHost::parent_window(std::string_view label) const {
+  AppWindow* window = app_window(label);
+  return window == nullptr ? nullptr : window->gtk_window();
+}
+
+void GtkHost::quit(int code) {
+  if (quitting_) return;
+  quitting_ = true;
+  exit_code_ = code;
+  gtk_main_quit();
+}
+
+}  // namespace zeku::gtk

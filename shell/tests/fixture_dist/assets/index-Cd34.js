@@ -1,0 +1,2 @@
+document.getElementById("root").textContent = "ready";
+//# sourceMappingURL=index-Cd34.js.map
