@@ -3,7 +3,7 @@
 // worker, where a real store's blocking prompt would run.
 
 #include "commands/handlers.hpp"
-#include "core/biometric_store.hpp"
+#include "biometric/biometric_store.hpp"
 #include "core/data_dirs.hpp"
 
 namespace zeku::commands {

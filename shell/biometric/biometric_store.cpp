@@ -1,4 +1,4 @@
-#include "core/biometric_store.hpp"
+#include "biometric/biometric_store.hpp"
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
