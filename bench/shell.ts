@@ -5,6 +5,9 @@ import { childPids, ShellHarness } from '../tests/e2e/support/shell';
 
 const STARTS = 5;
 const CALLS = 1000;
+// The page's clock ticks in whole milliseconds, too coarse for one call: each sample is the mean
+// of a batch.
+const BATCH = 20;
 
 function median(values: number[]): number {
   const sorted = [...values].sort((a, b) => a - b);
@@ -21,28 +24,55 @@ function residentKiB(pid: number): number {
   return Number(status.match(/VmRSS:\s+(\d+)/)?.[1] ?? 0);
 }
 
+/** When a process started, in milliseconds since the epoch (to the kernel's 10 ms tick). */
+function processStartEpochMs(pid: number): number {
+  const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+  const startTicks = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[19]);
+  // The boot time in /proc/stat is whole seconds; the uptime is finer.
+  const uptimeSeconds = Number(readFileSync('/proc/uptime', 'utf8').split(' ')[0]);
+  return Date.now() - (uptimeSeconds - startTicks / 100) * 1000;
+}
+
 function processName(pid: number): string {
   return readFileSync(`/proc/${pid}/comm`, 'utf8').trim();
+}
+
+/** The shell just started (an earlier one may still be on its way out). */
+function newestShellPid(harness: ShellHarness): number {
+  const shells = harness.shellPids().filter((pid) => processName(pid) === 'zeku');
+  if (shells.length === 0) throw new Error('no running shell');
+  return shells.reduce((a, b) => (processStartEpochMs(a) >= processStartEpochMs(b) ? a : b));
 }
 
 const harness = await ShellHarness.start();
 try {
   const startMs: number[] = [];
+  const fromProcessMs: number[] = [];
+  const fromNavigationMs: number[] = [];
   for (let i = 0; i < STARTS; i++) {
     const requested = Date.now();
     const shell = await harness.launch();
-    const firstPaint = await shell.execute<number | null>(
-      `const paint = performance.getEntriesByType('paint')[0];
-       return paint ? performance.timeOrigin + paint.startTime : null;`,
+    // The engine files its paint entry a little after the paint itself, so wait for it.
+    const firstPaint = await shell.executeAsync<number | null>(
+      `const done = arguments[arguments.length - 1];
+       const deadline = Date.now() + 5000;
+       (function look() {
+         const paint = performance.getEntriesByType('paint')[0];
+         if (paint) done(performance.timeOrigin + paint.startTime);
+         else if (Date.now() > deadline) done(null);
+         else setTimeout(look, 20);
+       })();`,
     );
     if (firstPaint === null) throw new Error('the engine reported no paint');
     startMs.push(firstPaint - requested);
+    fromProcessMs.push(firstPaint - processStartEpochMs(newestShellPid(harness)));
+    fromNavigationMs.push(await shell.execute<number>(`return performance.getEntriesByType('paint')[0].startTime;`));
 
     if (i === STARTS - 1) {
       // Let the page settle before reading memory.
       await new Promise((r) => setTimeout(r, 1000));
-      const [shellPid] = harness.shellPids();
-      const processes = [shellPid!, ...childPids(shellPid!)];
+      const shellPid = newestShellPid(harness);
+      const processes = [shellPid, ...childPids(shellPid)];
       let total = 0;
       for (const pid of processes) {
         const kib = residentKiB(pid);
@@ -52,29 +82,32 @@ try {
       console.log(`resident total                ${(total / 1024).toFixed(1)} MiB`);
 
       const samples = await shell.executeAsync<number[]>(
-        `const [calls, done] = arguments;
+        `const [calls, batch, done] = arguments;
          (async () => {
            const channel = window.webkit.messageHandlers.zeku;
-           const times = [];
-           for (let i = 0; i < calls; i++) {
+           const means = [];
+           for (let i = 0; i < calls; i += batch) {
              const t = performance.now();
-             await channel.postMessage({ cmd: 'biometric_state', args: {} });
-             times.push(performance.now() - t);
+             for (let j = 0; j < batch; j++) await channel.postMessage({ cmd: 'biometric_state', args: {} });
+             means.push((performance.now() - t) / batch);
            }
-           return times;
+           return means;
          })().then(done, (e) => done([String(e)]));`,
-        [CALLS],
+        [CALLS, BATCH],
       );
-      const total1000 = samples.reduce((a, b) => a + b, 0);
+      const mean = samples.reduce((a, b) => a + b, 0) / samples.length;
       console.log(
-        `round trip over ${CALLS} calls: median ${median(samples).toFixed(3)} ms, p99 ${percentile(samples, 99).toFixed(3)} ms, mean ${(total1000 / CALLS).toFixed(3)} ms`,
+        `round trip over ${CALLS} calls (${samples.length} batches of ${BATCH}): median ${median(samples).toFixed(3)} ms, p99 ${percentile(samples, 99).toFixed(3)} ms, mean ${mean.toFixed(3)} ms`,
       );
     }
     await shell.close();
   }
-  console.log(
-    `cold start to first paint over ${STARTS} starts (from the start request, driver included): median ${median(startMs).toFixed(0)} ms, max ${Math.max(...startMs).toFixed(0)} ms`,
-  );
+  const line = (what: string, values: number[]) =>
+    console.log(`first paint ${what}: median ${median(values).toFixed(0)} ms, max ${Math.max(...values).toFixed(0)} ms`);
+  console.log(`over ${STARTS} cold starts:`);
+  line('from the shell process starting', fromProcessMs);
+  line('from the page starting to load', fromNavigationMs);
+  line('from the start request (WebDriver included)', startMs);
 } finally {
   await harness.close();
 }

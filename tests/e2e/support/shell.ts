@@ -2,7 +2,7 @@
 // protocol with plain HTTP. Each session is one start of the application.
 import { spawn, type ChildProcess } from 'node:child_process';
 import { createServer } from 'node:net';
-import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { startVirtualDisplay, stopProcess, type VirtualDisplay } from './display';
@@ -33,6 +33,8 @@ export class ShellHarness {
   static async start(): Promise<ShellHarness> {
     const display = await startVirtualDisplay();
     const home = mkdtempSync(join(tmpdir(), 'zeku-shell-'));
+    // Mesa and GLib create only the last level of these, and complain otherwise.
+    for (const dir of ['data', 'cache', 'config']) mkdirSync(join(home, dir));
     const port = await freePort();
     // The shell inherits the driver's environment: this is how its data folder is chosen.
     const driver = spawn('WebKitWebDriver', [`--port=${port}`], {
