@@ -1,9 +1,10 @@
 // The real shell under a private Xvfb display, driven by WebKitWebDriver.
 import { afterAll, beforeAll, describe, expect, test } from 'vitest';
 import { mkdtempSync } from 'node:fs';
+import { spawnSync } from 'node:child_process';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { ShellHarness, type ShellSession } from './support/shell';
+import { SHELL_BINARY, ShellHarness, type ShellSession } from './support/shell';
 import { CONTENT_SECURITY_POLICY } from './support/policy';
 
 let harness: ShellHarness;
@@ -24,6 +25,17 @@ async function withShell(body: (session: ShellSession) => Promise<void>): Promis
     await session.close();
   }
 }
+
+describe('start-up', () => {
+  test('without a display the shell explains how to start it instead of crashing', () => {
+    const env = { ...process.env };
+    delete env.DISPLAY;
+    delete env.WAYLAND_DISPLAY;
+    const run = spawnSync(SHELL_BINARY, [], { env, encoding: 'utf8', timeout: 10_000 });
+    expect(run.status).toBe(1);
+    expect(run.stderr).toContain('xvfb-run');
+  });
+});
 
 describe('the main window', () => {
   test('is "Zeku" at 1280 × 820 and shows the embedded interface under its policy', async () => {
