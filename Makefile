@@ -2,7 +2,8 @@
 SHELL := /bin/bash
 .DEFAULT_GOAL := run
 
-UI_SOURCES := $(shell find app core protocol -type f 2>/dev/null) index.html vite.config.ts tsconfig.json package.json
+# Tests and test support do not go into the build, so changing them rebuilds nothing.
+UI_SOURCES := $(shell find app core protocol -type f -not -name '*.test.ts' -not -name '*.test.tsx' -not -path '*/testing/*' -not -path '*/fixtures/*' 2>/dev/null) index.html vite.config.ts tsconfig.json package.json
 SHELL_BIN := build/shell/zeku
 
 .PHONY: run test setup build ui shell bench clean
