@@ -1,24 +1,15 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import * as Y from 'yjs';
 import { Workspace, clampDailyReminder } from './workspace';
+import { advanceClock, useFreshWorkspace } from './testing/freshWorkspace';
 
 const T0 = Date.parse('2025-01-10T12:00:00.000Z');
 const DAY = 86_400_000;
 
 let ws: Workspace;
-beforeEach(() => {
-  vi.useFakeTimers({ toFake: ['Date'] });
-  vi.setSystemTime(T0);
-  ws = new Workspace();
-});
-afterEach(() => {
-  ws.destroy();
-  vi.useRealTimers();
-});
+useFreshWorkspace(T0, (fresh) => (ws = fresh));
 
-function advance(ms: number): void {
-  vi.setSystemTime(Date.now() + ms);
-}
+const advance = advanceClock;
 
 describe('root document', () => {
   it('names the document after the space and holds seven maps', () => {

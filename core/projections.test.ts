@@ -1,21 +1,14 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import * as Y from 'yjs';
 import { compareCalendarProjection, compareKanbanProjection, Workspace, type Task, type TaskStatus } from './workspace';
+import { advanceClock, useFreshWorkspace } from './testing/freshWorkspace';
 
 const T0 = Date.parse('2025-06-01T08:00:00.000Z');
 
 let ws: Workspace;
-beforeEach(() => {
-  vi.useFakeTimers({ toFake: ['Date'] });
-  vi.setSystemTime(T0);
-  ws = new Workspace();
-});
-afterEach(() => {
-  ws.destroy();
-  vi.useRealTimers();
-});
+useFreshWorkspace(T0, (fresh) => (ws = fresh));
 
-const advance = (ms: number): void => void vi.setSystemTime(Date.now() + ms);
+const advance = advanceClock;
 const state = (): Uint8Array => Y.encodeStateAsUpdate(ws.doc);
 
 function column(status: TaskStatus): string[] {

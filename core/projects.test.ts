@@ -1,19 +1,12 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import * as Y from 'yjs';
 import { leastUsedColor } from './projects';
 import * as groups from './projectGroups';
 import { PROJECT_COLORS, Workspace, type Project, type ProjectSection } from './workspace';
+import { useFreshWorkspace } from './testing/freshWorkspace';
 
 let ws: Workspace;
-beforeEach(() => {
-  vi.useFakeTimers({ toFake: ['Date'] });
-  vi.setSystemTime(Date.parse('2025-05-01T10:00:00.000Z'));
-  ws = new Workspace();
-});
-afterEach(() => {
-  ws.destroy();
-  vi.useRealTimers();
-});
+useFreshWorkspace(Date.parse('2025-05-01T10:00:00.000Z'), (fresh) => (ws = fresh));
 
 const names = (sections: ProjectSection[]): Array<[string | undefined, string[]]> =>
   sections.map((section) => [section.group, section.projects.map((p) => p.name)]);

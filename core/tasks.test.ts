@@ -1,23 +1,16 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import * as Y from 'yjs';
 import { isDescendant } from './tasks';
 import { Workspace, TaskRuleError, type Task, type WorkspaceDoc } from './workspace';
+import { advanceClock, useFreshWorkspace } from './testing/freshWorkspace';
 
 const T0 = Date.parse('2025-03-01T09:00:00.000Z');
 const HOUR = 3_600_000;
 
 let ws: Workspace;
-beforeEach(() => {
-  vi.useFakeTimers({ toFake: ['Date'] });
-  vi.setSystemTime(T0);
-  ws = new Workspace();
-});
-afterEach(() => {
-  ws.destroy();
-  vi.useRealTimers();
-});
+useFreshWorkspace(T0, (fresh) => (ws = fresh));
 
-const advance = (ms: number): void => void vi.setSystemTime(Date.now() + ms);
+const advance = advanceClock;
 const state = (): Uint8Array => Y.encodeStateAsUpdate(ws.doc);
 const titles = (tasks: Task[]): string[] => tasks.map((t) => t.title);
 
