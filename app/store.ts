@@ -5,6 +5,8 @@
 import type * as Y from 'yjs';
 import type { Id } from '../core/ids';
 import { Workspace } from '../core/workspace';
+import { COMPACT_EVERY, EncryptedPersistence, EncryptedStorageError } from './crypto/encryptedPersistence';
+import { isSpaceLocked, spaceKey } from './crypto/spaceKeys';
 import { PlainPersistence } from './plainPersistence';
 import { activeSpaceId, noteDatabaseName, rootDatabaseName, searchDatabaseName } from './spaces';
 import { StorageError, deleteDatabase } from './storage';
@@ -52,13 +54,17 @@ let rootProvider: Persistence | null = null;
 const bodies = new Map<Id, BodyHolding>();
 
 function createPersistence(name: string, doc: Y.Doc, scope: StorageFailureScope): Persistence {
-  // A space whose key is in memory gets the encrypting store here, and a locked space without its
-  // key is refused; both arrive with space encryption.
-  return new PlainPersistence(name, doc, (error) => {
+  const onFailure = (error: Error) => {
     // Synchronisation is stopped here first, once it exists, so no remote update lands in a
     // document that can no longer be written.
     reportStorageFailure(scope, error);
-  });
+  };
+  const key = spaceKey(SPACE_ID);
+  if (key) return new EncryptedPersistence(name, doc, key, COMPACT_EVERY, onFailure);
+  // A key missing beside an envelope is the caller's ordering error; plaintext written over an
+  // encrypted store would be far worse than failing loudly.
+  if (isSpaceLocked(SPACE_ID)) throw new EncryptedStorageError('the-space-is-locked-storage-cannot-be-opened-without-a-key');
+  return new PlainPersistence(name, doc, onFailure);
 }
 
 /** Completes when every write of that document issued before the call is durable. */

@@ -1,10 +1,15 @@
 // A door for browser tests into the real store and workspace, present only in builds made with
 // `--mode e2e`: there is no interface to type into yet, and seeding through the application's own
 // operations keeps the tests honest about what is stored.
+import * as Y from 'yjs';
+import { sealSpace, unlockWithPassword } from '../../core/crypto';
 import type { NoteMeta } from '../../core/model';
 import { bootstrap } from '../bootstrap';
+import { EncryptedPersistence } from '../crypto/encryptedPersistence';
+import { isPasswordSpaceEnvelope, rememberKey, spaceEnvelope, spaceKey, writeSpaceEnvelope } from '../crypto/spaceKeys';
 import { storageFailure, type StorageFailure } from '../storageHealth';
-import { closeNoteBody, openNoteBody, rootPersistenceBarrier, SPACE_ID, withNoteBody, workspace } from '../store';
+import { measureCryptoStore, type CryptoFigures } from './cryptoBench';
+import { closeNoteBody, noteDbName, openNoteBody, persistenceBarrier, rootPersistenceBarrier, SPACE_ID, withNoteBody, workspace } from '../store';
 
 export interface ZekuTestHook {
   spaceId: string;
@@ -14,7 +19,24 @@ export interface ZekuTestHook {
   readNote(id: string): Promise<{ meta: NoteMeta | null; text: string }>;
   databases(): Promise<string[]>;
   storageFailure(): StorageFailure | null;
+  /**
+   * Before `start`: seals the active space under the password if it has no envelope, otherwise
+   * opens its envelope; the opened key is kept in memory. "wrong" leaves the space locked.
+   */
+  unlockSpace(password: string): Promise<'sealed' | 'opened' | 'wrong'>;
+  /**
+   * Types into a note's body through an encrypted store of its own, the characters of `alphabet` in
+   * turn without pause, calling `window.__zekuAck(count)` once each character's barrier completed.
+   * Resolves once typing has begun; it goes on until the page dies.
+   */
+  startTyping(noteId: string, compactEvery: number, alphabet: string): Promise<void>;
+  /** Whether the typing store is compacting right now. */
+  compacting(): boolean;
+  /** The encrypted store's benchmark, run in this engine. */
+  measureCrypto(): Promise<CryptoFigures>;
 }
+
+let typing: EncryptedPersistence | null = null;
 
 export function installTestHook(): void {
   const hook: ZekuTestHook = {
@@ -41,6 +63,44 @@ export function installTestHook(): void {
       return (await indexedDB.databases()).map((info) => info.name ?? '').sort();
     },
     storageFailure,
+    async unlockSpace(password) {
+      const envelope = spaceEnvelope(SPACE_ID);
+      if (!envelope) {
+        const sealed = await sealSpace(password);
+        writeSpaceEnvelope(SPACE_ID, sealed.envelope);
+        rememberKey(SPACE_ID, sealed.masterKey);
+        return 'sealed';
+      }
+      const key = isPasswordSpaceEnvelope(envelope) ? await unlockWithPassword(envelope, password) : null;
+      if (!key) return 'wrong';
+      rememberKey(SPACE_ID, key);
+      return 'opened';
+    },
+    async startTyping(noteId, compactEvery, alphabet) {
+      const key = spaceKey(SPACE_ID);
+      if (!key) throw new Error('no key in memory');
+      const doc = new Y.Doc({ gc: false });
+      const store = new EncryptedPersistence(noteDbName(noteId), doc, key, compactEvery);
+      typing = store;
+      await store.ready;
+      const text = doc.getText('md');
+      const ack = (window as unknown as { __zekuAck: (count: number) => void }).__zekuAck;
+      let count = 0;
+      const typeOne = () => {
+        if (store.failure) return;
+        text.insert(text.length, alphabet[count % alphabet.length]!);
+        count += 1;
+        const typedSoFar = count;
+        persistenceBarrier(store).then(
+          () => ack(typedSoFar),
+          () => undefined,
+        );
+        setTimeout(typeOne, 0);
+      };
+      typeOne();
+    },
+    compacting: () => typing?.compacting ?? false,
+    measureCrypto: () => measureCryptoStore(),
   };
   (window as unknown as { __zekuTest?: ZekuTestHook }).__zekuTest = hook;
 }

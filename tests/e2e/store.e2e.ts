@@ -5,20 +5,18 @@ import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, beforeAll, expect, test } from 'vitest';
-import { build } from 'vite';
 import type { BrowserContext, Page } from 'playwright-core';
 import { launchPersistentChromium, serveBuiltApp, watchForErrors, type ServedApp } from './support/browser';
+import { buildTestApp, TEST_BUILD } from './support/testBuild';
 import type { ZekuTestHook } from '../../app/testing/e2eHook';
 
-const TEST_BUILD = 'build/dist-e2e';
 const WORK = '01HZY3K8J2Q4V5W6X7Y8Z9A0BC';
 
 let app: ServedApp;
 const profiles: string[] = [];
 
 beforeAll(async () => {
-  await build({ mode: 'e2e', logLevel: 'warn', build: { outDir: TEST_BUILD, emptyOutDir: true } });
-  app = await serveBuiltApp(TEST_BUILD);
+  app = await serveBuiltApp(await buildTestApp());
 });
 
 afterAll(async () => {
