@@ -118,3 +118,17 @@ test('the persistence request is made without holding up the start', async () =>
   await startup.bootstrap();
   await vi.waitFor(() => expect(persist).toHaveBeenCalledTimes(1));
 });
+
+test('start-up loads the text index and indexes a note that has no entry yet', async () => {
+  let { store, startup } = await start();
+  await startup.bootstrap();
+  const note = store.workspace.createNote({ title: 'Arrived' });
+  await store.withNoteBody(note.id, (text) => text.insert(0, 'Arrived from elsewhere'));
+  await store.rootPersistenceBarrier();
+  ({ store, startup } = await start());
+  const index = await import('./search');
+  expect(index.indexedText(note.id)).toBe('');
+  await startup.bootstrap();
+  expect(index.indexedText(note.id)).toBe('Arrived from elsewhere');
+  await index.closeSearchIndex();
+});

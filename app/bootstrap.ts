@@ -2,6 +2,7 @@
 // order, once per process.
 import { initRootPersistence, workspace, ROOT_LOAD_TIMEOUT_MS } from './store';
 import { probeIndexedDB, requestPersistentStorage } from './storage';
+import { loadSearchIndex } from './search';
 
 /** How often finished task branches are archived while the application stays open (4 hours). */
 export const ARCHIVE_INTERVAL_MS = 14_400_000;
@@ -29,7 +30,9 @@ async function runStartup(): Promise<void> {
   await initRootPersistence(ROOT_LOAD_TIMEOUT_MS);
 
   // The pending restore is applied here, made durable, and only then its request cleared.
-  // The search text index is loaded and its gaps filled here.
+
+  // Texts of notes created before the index or arrived from elsewhere are filled in here, once.
+  await loadSearchIndex();
 
   // Data from a newer build fail here with SchemaTooNewError, before anything is written.
   workspace.runMigrations();

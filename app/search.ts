@@ -1,0 +1,216 @@
+// The note text index: every note body duplicated into one store read in one go at start-up and
+// held in memory, because bodies are separate documents loaded only when opened. The same texts
+// feed previews, the link index and global search.
+import type { Id } from '../core/ids';
+import { SearchCache, type SearchDoc, type SearchHit, type SearchOptions } from '../core/search';
+import { decryptPayload, encryptPayload } from '../core/crypto';
+import { spaceKey } from './crypto/spaceKeys';
+import { SEARCH_DB, SPACE_ID, withNoteBody, workspace } from './store';
+
+const STORE = 'text';
+const WRITE_FAILED = 'search-index-write-failed';
+
+/**
+ * How index entries are stored. Plain spaces keep strings; a locked space seals every entry under
+ * its key, because the index is a complete copy of every note's text.
+ */
+export interface SearchEntryCodec {
+  seal(text: string): Promise<string | Uint8Array>;
+  /** The text of a stored value, or null when it cannot be opened (no key, wrong key, foreign value). */
+  open(value: unknown): Promise<string | null>;
+}
+
+/** Entries sealed under the space key whenever it is in memory; strings are read as they are. */
+export function keyedEntryCodec(key: () => CryptoKey | null): SearchEntryCodec {
+  return {
+    async seal(text) {
+      const current = key();
+      return current ? encryptPayload(current, new TextEncoder().encode(text)) : text;
+    },
+    async open(value) {
+      if (typeof value === 'string') return value;
+      const current = key();
+      if (!current) return null;
+      const bytes = value instanceof Uint8Array ? value : value instanceof ArrayBuffer ? new Uint8Array(value) : null;
+      if (!bytes) return null;
+      const plain = await decryptPayload(current, bytes);
+      return plain ? new TextDecoder().decode(plain) : null;
+    },
+  };
+}
+
+let codec: SearchEntryCodec = keyedEntryCodec(() => spaceKey(SPACE_ID));
+
+/** Chooses how entries are sealed and opened; set before the index loads. */
+export function setSearchEntryCodec(next: SearchEntryCodec): void {
+  codec = next;
+}
+
+const texts = new Map<Id, string>();
+let textVersion = 0;
+const listeners = new Set<() => void>();
+let connection: Promise<IDBDatabase> | null = null;
+
+function changed(): void {
+  textVersion++;
+  for (const listener of [...listeners]) listener();
+}
+
+function openDatabase(): Promise<IDBDatabase> {
+  connection ??= new Promise<IDBDatabase>((resolve, reject) => {
+    const request = indexedDB.open(SEARCH_DB, 1);
+    request.onupgradeneeded = () => {
+      if (!request.result.objectStoreNames.contains(STORE)) request.result.createObjectStore(STORE);
+    };
+    request.onsuccess = () => {
+      const db = request.result;
+      // Another window deleting this space must not wait for us: let go, reopen on next use.
+      db.onversionchange = () => {
+        db.close();
+        connection = null;
+      };
+      resolve(db);
+    };
+    request.onerror = () => {
+      connection = null;
+      reject(request.error ?? new Error(WRITE_FAILED));
+    };
+    request.onblocked = () => undefined;
+  });
+  return connection;
+}
+
+/** Runs one transaction and settles when it completes: a request can succeed and still roll back. */
+async function inTransaction<T>(mode: IDBTransactionMode, work: (store: IDBObjectStore) => () => T): Promise<T> {
+  const db = await openDatabase();
+  return new Promise<T>((resolve, reject) => {
+    const transaction = db.transaction(STORE, mode);
+    const result = work(transaction.objectStore(STORE));
+    transaction.oncomplete = () => resolve(result());
+    const failed = () => reject(transaction.error ?? new Error(WRITE_FAILED));
+    transaction.onerror = (event) => {
+      event.preventDefault();
+      failed();
+    };
+    transaction.onabort = failed;
+  });
+}
+
+/** Holds the text at once (readers see it while the write is pending) and stores it sealed. */
+export async function putText(id: Id, text: string): Promise<void> {
+  if (texts.get(id) !== text) {
+    texts.set(id, text);
+    changed();
+  }
+  const value = await codec.seal(text);
+  await inTransaction('readwrite', (store) => {
+    store.put(value, id);
+    return () => undefined;
+  });
+}
+
+export async function removeText(id: Id): Promise<void> {
+  if (texts.delete(id)) changed();
+  await inTransaction('readwrite', (store) => {
+    store.delete(id);
+    return () => undefined;
+  });
+}
+
+export function indexedText(id: Id): string {
+  return texts.get(id) ?? '';
+}
+
+export function hasIndexedText(id: Id): boolean {
+  return texts.has(id);
+}
+
+export function indexedTextVersion(): number {
+  return textVersion;
+}
+
+export function subscribeIndexedText(listener: () => void): () => void {
+  listeners.add(listener);
+  return () => listeners.delete(listener);
+}
+
+// Changes of the notes map (titles, tags, states, notes added or purged) move this counter.
+let notesVersion = 0;
+workspace.notes.observeDeep(() => {
+  notesVersion++;
+});
+
+let docsCache: { root: number; text: number; docs: SearchDoc[] } | null = null;
+
+/** A document for every note of `listNotes` (all states; callers filter), with its held text. */
+export function searchDocs(): SearchDoc[] {
+  if (docsCache && docsCache.root === notesVersion && docsCache.text === textVersion) return docsCache.docs;
+  const docs = workspace.listNotes().map((note) => ({ id: note.id, title: note.title, tags: note.tags, text: texts.get(note.id) ?? '' }));
+  docsCache = { root: notesVersion, text: textVersion, docs };
+  return docs;
+}
+
+const noteSearch = new SearchCache();
+let prunedAt = -1;
+
+/**
+ * Searches the notes exactly as `search` over `searchDocs` would, with a filter applied before the
+ * limit so that a filtered list never loses matches behind it.
+ */
+export function searchNotes(query: string, options: SearchOptions = {}): SearchHit[] {
+  const docs = searchDocs();
+  if (prunedAt !== notesVersion) {
+    noteSearch.prune(docs.map((doc) => doc.id));
+    prunedAt = notesVersion;
+  }
+  return noteSearch.search(docs, query, options);
+}
+
+/**
+ * Reads the whole store, then fills the gaps (notes created before the index, notes that arrived
+ * from another device) one by one through temporary leases, so that neither thousands of bodies
+ * stay open nor every note gets attached to synchronisation.
+ */
+export async function loadSearchIndex(): Promise<void> {
+  const [keys, values] = await inTransaction('readonly', (store) => {
+    const keyRequest = store.getAllKeys();
+    const valueRequest = store.getAll();
+    return () => [keyRequest.result, valueRequest.result] as const;
+  });
+  // Opened together: decryptions run concurrently instead of one after another.
+  const opened = await Promise.all(
+    keys.map(async (key, i) => {
+      if (typeof key !== 'string') return null;
+      try {
+        return await codec.open(values[i]);
+      } catch {
+        return null;
+      }
+    }),
+  );
+  let moved = false;
+  keys.forEach((key, i) => {
+    const text = opened[i];
+    // Unopenable entries are rebuilt from the bodies below like any other gap.
+    if (typeof key !== 'string' || text === null || text === undefined || texts.get(key) === text) return;
+    texts.set(key, text);
+    moved = true;
+  });
+  if (moved) changed();
+  for (const note of workspace.listNotes()) {
+    if (texts.has(note.id)) continue;
+    await withNoteBody(note.id, (text) => putText(note.id, text.toString()));
+  }
+}
+
+/** Closes the connection; a database with an open connection is not deleted. */
+export async function closeSearchIndex(): Promise<void> {
+  const pending = connection;
+  connection = null;
+  if (!pending) return;
+  try {
+    (await pending).close();
+  } catch {
+    // It never opened: nothing to close.
+  }
+}

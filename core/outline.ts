@@ -1,0 +1,87 @@
+// The headings of a text and their tree. Headings are found by the same parse the renderer uses,
+// so a heading's index here is the number the rendered heading carries (indented, quoted and empty
+// headings included), and an outline click lands on the right element.
+import type { SyntaxNode } from '@lezer/common';
+import { markdownParser, restoreWikiSources, tokenizeWikiLinks } from './markdownDialect';
+
+export interface Heading {
+  level: number;
+  text: string;
+  /** 0-based line number. */
+  line: number;
+  /** Offset of the line's start. */
+  from: number;
+  /** 0-based position among the headings: the renderer's `data-h`. */
+  index: number;
+}
+
+export interface OutlineNode extends Heading {
+  children: OutlineNode[];
+}
+
+const ATX = /^ATXHeading([1-6])$/;
+
+function lineStarts(text: string): number[] {
+  const starts = [0];
+  for (let i = text.indexOf('\n'); i >= 0; i = text.indexOf('\n', i + 1)) starts.push(i + 1);
+  return starts;
+}
+
+function lineAt(starts: readonly number[], offset: number): number {
+  let low = 0;
+  let high = starts.length - 1;
+  while (low < high) {
+    const middle = (low + high + 1) >> 1;
+    if (starts[middle]! <= offset) low = middle;
+    else high = middle - 1;
+  }
+  return low;
+}
+
+function headingText(text: string, node: SyntaxNode): string {
+  let from = node.from;
+  let to = node.to;
+  const first = node.firstChild;
+  if (first && first.name === 'HeaderMark' && first.from === node.from) from = first.to;
+  const last = node.lastChild;
+  if (last && last.name === 'HeaderMark' && last.from > node.from) to = last.from;
+  return text.slice(from, to).trim();
+}
+
+export function parseHeadings(source: string): Heading[] {
+  if (!source.includes('#')) return [];
+  const { text, sources } = tokenizeWikiLinks(source);
+  const tokenStarts = lineStarts(text);
+  const sourceStarts = lineStarts(source);
+  const headings: Heading[] = [];
+  const cursor = markdownParser.parse(text).cursor();
+  do {
+    const level = ATX.exec(cursor.name);
+    if (!level) continue;
+    // Tokens never contain line breaks: a line has the same number in both texts.
+    const line = lineAt(tokenStarts, cursor.from);
+    headings.push({
+      level: Number(level[1]),
+      text: restoreWikiSources(headingText(text, cursor.node), sources),
+      line,
+      from: sourceStarts[line] ?? 0,
+      index: headings.length,
+    });
+  } while (cursor.next());
+  return headings;
+}
+
+/** Nesting comes from a stack, not from level − 1, so a heading that skips levels is still placed. */
+export function buildOutline(headings: readonly Heading[]): OutlineNode[] {
+  const roots: OutlineNode[] = [];
+  const stack: OutlineNode[] = [];
+  for (const heading of headings) {
+    const node: OutlineNode = { ...heading, children: [] };
+    while (stack.length > 0 && stack[stack.length - 1]!.level >= node.level) stack.pop();
+    const top = stack[stack.length - 1];
+    if (top) top.children.push(node);
+    else roots.push(node);
+    stack.push(node);
+  }
+  return roots;
+}
