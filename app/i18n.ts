@@ -126,3 +126,16 @@ export function tr(key: TranslationKey, values?: Readonly<Record<string, string 
     Object.hasOwn(values, name) ? String(values[name]) : whole,
   );
 }
+
+/**
+ * An error whose message is a fixed text of the language tables: `key` tells screens and tests
+ * which one it is without reading words, and the message is in the language of the moment.
+ */
+export class TranslatedError<K extends TranslationKey = TranslationKey> extends Error {
+  readonly key: K;
+
+  constructor(key: K) {
+    super(tr(key));
+    this.key = key;
+  }
+}

@@ -1,6 +1,6 @@
 // Storage services of the installation: the start-up probe, the persistence request and usage
 // estimate, database deletion, and the pending-restore request that a restart carries out.
-import { tr, type TranslationKey } from './i18n';
+import { TranslatedError, tr, type TranslationKey } from './i18n';
 
 /** Messages of the storage layer and the store, by their keys in the language tables. */
 export type StorageMessageKey = Extract<
@@ -19,15 +19,9 @@ export type StorageMessageKey = Extract<
   | 'could-not-write-the-changes'
 >;
 
-/** A failure with a fixed message; `key` tells screens and tests which one without reading words. */
-export class StorageError extends Error {
-  readonly key: StorageMessageKey;
-
-  constructor(key: StorageMessageKey) {
-    super(tr(key));
-    this.name = 'StorageError';
-    this.key = key;
-  }
+/** A failure of the storage layer or the store, with its fixed message. */
+export class StorageError extends TranslatedError<StorageMessageKey> {
+  override readonly name = 'StorageError';
 }
 
 export const PROBE_DB = 'zeku:probe';

@@ -7,6 +7,7 @@ import { linkLabel } from './links';
 import { markdownParser, restoreWikiSources, tokenizeWikiLinks, WIKI_TOKEN } from './markdownDialect';
 import { safeUrl, zoteroPage } from './safeUrl';
 import { parseHeadings } from './outline';
+import { lineAt, lineStarts } from './lines';
 
 export { safeUrl, zoteroPage } from './safeUrl';
 export { MARKDOWN_DIALECT } from './markdownDialect';
@@ -33,18 +34,6 @@ interface Context {
   heading: number;
   /** Original source of each wiki-link token, for attribute values. */
   sources: string[];
-}
-
-function lineOf(context: Context, offset: number): number {
-  const starts = context.lineStarts;
-  let low = 0;
-  let high = starts.length - 1;
-  while (low < high) {
-    const middle = (low + high + 1) >> 1;
-    if (starts[middle]! <= offset) low = middle;
-    else high = middle - 1;
-  }
-  return low;
 }
 
 /** Attribute values never carry a rendered link: a token there reads as the link's own text. */
@@ -323,7 +312,7 @@ function renderNode(context: Context, node: SyntaxNode, depth: number): string {
       return renderAutolink(context, slice(context, node.from, node.to));
     case 'TaskMarker': {
       const done = /[xX]/.test(slice(context, node.from, node.to));
-      const line = lineOf(context, node.from);
+      const line = lineAt(context.lineStarts, node.from);
       return `<input class="md-task-checkbox" type="checkbox" data-task-line="${line}" aria-label="${done ? DONE_LABEL : TODO_LABEL}"${done ? ' checked' : ''}/>`;
     }
     default:
@@ -342,11 +331,6 @@ function renderWikiLink(target: string, label: string, options: MarkdownRenderOp
   return `<a class="wiki-link" href="${escapeAttribute(href)}" rel="noopener noreferrer">${shown}</a>`;
 }
 
-function lineStarts(text: string): number[] {
-  const starts = [0];
-  for (let i = text.indexOf('\n'); i >= 0; i = text.indexOf('\n', i + 1)) starts.push(i + 1);
-  return starts;
-}
 
 function render(source: string, options: MarkdownRenderOptions): string {
   const { text, links, sources } = tokenizeWikiLinks(options.cards ? stripCardStates(source) : source);

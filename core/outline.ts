@@ -3,6 +3,7 @@
 // headings included), and an outline click lands on the right element.
 import type { SyntaxNode } from '@lezer/common';
 import { markdownParser, restoreWikiSources, tokenizeWikiLinks } from './markdownDialect';
+import { lineAt, lineStarts } from './lines';
 
 export interface Heading {
   level: number;
@@ -20,23 +21,6 @@ export interface OutlineNode extends Heading {
 }
 
 const ATX = /^ATXHeading([1-6])$/;
-
-function lineStarts(text: string): number[] {
-  const starts = [0];
-  for (let i = text.indexOf('\n'); i >= 0; i = text.indexOf('\n', i + 1)) starts.push(i + 1);
-  return starts;
-}
-
-function lineAt(starts: readonly number[], offset: number): number {
-  let low = 0;
-  let high = starts.length - 1;
-  while (low < high) {
-    const middle = (low + high + 1) >> 1;
-    if (starts[middle]! <= offset) low = middle;
-    else high = middle - 1;
-  }
-  return low;
-}
 
 function headingText(text: string, node: SyntaxNode): string {
   let from = node.from;

@@ -5,7 +5,7 @@
 // or a write that does not commit stops the store for good and says why, once.
 import * as Y from 'yjs';
 import { decryptPayload, encryptPayload } from '../../core/crypto';
-import { tr, type TranslationKey } from '../i18n';
+import { TranslatedError, type TranslationKey } from '../i18n';
 import type { Persistence } from '../store';
 import { StorageError } from '../storage';
 
@@ -19,15 +19,9 @@ type EncryptedStorageMessageKey = Extract<
   | 'the-space-is-locked-storage-cannot-be-opened-without-a-key'
 >;
 
-/** A failure of the encrypted store with a fixed message; `key` names it without reading words. */
-export class EncryptedStorageError extends Error {
-  readonly key: EncryptedStorageMessageKey;
-
-  constructor(key: EncryptedStorageMessageKey) {
-    super(tr(key));
-    this.name = 'EncryptedStorageError';
-    this.key = key;
-  }
+/** A failure of the encrypted store, with its fixed message. */
+export class EncryptedStorageError extends TranslatedError<EncryptedStorageMessageKey> {
+  override readonly name = 'EncryptedStorageError';
 }
 
 interface LogRecords {

@@ -1,30 +1,19 @@
 // A locked space in a real browser engine: sealed and reopened by password across restarts, refused
 // without its key, and killed with SIGKILL in the middle of writes and of a compaction. After every
 // kill the note must open with every edit whose barrier had completed, and never as empty.
-import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { afterAll, beforeAll, expect, test } from 'vitest';
+import { expect, test } from 'vitest';
 import type { BrowserContext, Page } from 'playwright-core';
-import { launchPersistentChromium, serveBuiltApp, watchForErrors, type ServedApp } from './support/browser';
-import { buildTestApp } from './support/testBuild';
+import { launchPersistentChromium, watchForErrors } from './support/browser';
+import { useTestApp } from './support/testBuild';
 import type { ZekuTestHook } from '../../app/testing/e2eHook';
 
 const PASSWORD = 'a long and careful password';
 /** Typed in turn: the text after a crash shows how far the typing got. */
 const TYPED = 'abcdefghijklmnopqrstuvwxyz0123456789';
 const SECRET_TEXT = 'marmalade recipe 7391 for me only';
-let app: ServedApp;
-const profiles: string[] = [];
-
-beforeAll(async () => {
-  app = await serveBuiltApp(await buildTestApp());
-});
-
-afterAll(async () => {
-  await app?.close();
-  for (const dir of profiles) rmSync(dir, { recursive: true, force: true });
-});
+const app = useTestApp();
 
 type HookWindow = Window & { __zekuTest: ZekuTestHook };
 
@@ -106,8 +95,7 @@ function expectAcknowledged(text: string, before: string, acked: number): void {
 }
 
 test('a SIGKILL during appends and during a compaction loses no acknowledged edit', async () => {
-  const profile = mkdtempSync(join(tmpdir(), 'zeku-kill-'));
-  profiles.push(profile);
+  const profile = app.newProfile('zeku-kill-');
 
   let session = await launch(profile, PASSWORD);
   expect(session.unlocked).toBe('sealed');
@@ -154,8 +142,7 @@ test('a SIGKILL during appends and during a compaction loses no acknowledged edi
 });
 
 test('a locked space keeps no text in the clear, and a wrong password opens nothing and creates no database', async () => {
-  const profile = mkdtempSync(join(tmpdir(), 'zeku-locked-'));
-  profiles.push(profile);
+  const profile = app.newProfile('zeku-locked-');
   let session = await launch(profile, PASSWORD);
   await start(session.page);
   const id = await session.page.evaluate((text) => (window as unknown as HookWindow).__zekuTest.createNote('Private', text), SECRET_TEXT);

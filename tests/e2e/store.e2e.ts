@@ -1,28 +1,17 @@
 // The store in a real browser engine: notes written, the browser closed and started again over the
 // same profile, the notes still there. Seeding and reading go through the test build's hook into the
 // real store and workspace; the production build must not carry that hook.
-import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { afterAll, beforeAll, expect, test } from 'vitest';
+import { expect, test } from 'vitest';
 import type { BrowserContext, Page } from 'playwright-core';
-import { launchPersistentChromium, serveBuiltApp, watchForErrors, type ServedApp } from './support/browser';
-import { buildTestApp, TEST_BUILD } from './support/testBuild';
+import { launchPersistentChromium, watchForErrors } from './support/browser';
+import { TEST_BUILD, useTestApp } from './support/testBuild';
 import type { ZekuTestHook } from '../../app/testing/e2eHook';
 
 const WORK = '01HZY3K8J2Q4V5W6X7Y8Z9A0BC';
 
-let app: ServedApp;
-const profiles: string[] = [];
-
-beforeAll(async () => {
-  app = await serveBuiltApp(await buildTestApp());
-});
-
-afterAll(async () => {
-  await app?.close();
-  for (const dir of profiles) rmSync(dir, { recursive: true, force: true });
-});
+const app = useTestApp();
 
 type HookWindow = Window & { __zekuTest: ZekuTestHook };
 
@@ -41,8 +30,7 @@ test.each([
   ['the first space', null, (note: string) => ['zeku:default', `zeku:note:${note}`]],
   ['a newer space', WORK, (note: string) => [`zeku:${WORK}`, `zeku:${WORK}:note:${note}`]],
 ])('in %s a note written is there after the browser restarts', async (_, spaceId, names) => {
-  const profile = mkdtempSync(join(tmpdir(), 'zeku-store-'));
-  profiles.push(profile);
+  const profile = app.newProfile('zeku-store-');
 
   let { context, page, errors } = await launch(profile);
   if (spaceId) {
@@ -110,8 +98,7 @@ test.each([
     'Storage is closed',
   ],
 ])('when %s, the open space turns read-only instead of pretending to save', async (_, takeAway, message) => {
-  const profile = mkdtempSync(join(tmpdir(), 'zeku-store-'));
-  profiles.push(profile);
+  const profile = app.newProfile('zeku-store-');
   const { context, page, errors } = await launch(profile);
   await page.evaluate(() => (window as unknown as HookWindow).__zekuTest.createNote('Before', 'kept'));
   await takeAway(context, page);
