@@ -1,35 +1,14 @@
-import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
-import { installFreshIndexedDB } from './testing/indexedDB';
-import { installLocalStorage } from './testing/localStorage';
+import { describe, expect, test } from 'vitest';
+import { useAppProcess, type AppProcess } from './testing/appProcess';
 
-type Store = typeof import('./store');
-type Index = typeof import('./search');
-type Tasks = typeof import('./noteTasks');
+type Store = AppProcess['store'];
 
-let running: { store: Store; index: Index; tasks: Tasks } | null = null;
+const app = useAppProcess();
 
 async function start() {
-  vi.resetModules();
-  const store = await import('./store');
-  const index = await import('./search');
-  const tasks = await import('./noteTasks');
-  await store.initRootPersistence();
-  running = { store, index, tasks };
-  return running;
+  const running = await app.start();
+  return { ...running, tasks: await import('./noteTasks') };
 }
-
-beforeEach(() => {
-  installFreshIndexedDB();
-  installLocalStorage();
-});
-
-afterEach(async () => {
-  if (running) {
-    await running.index.closeSearchIndex();
-    await running.store.closeAllPersistence();
-  }
-  running = null;
-});
 
 async function noteWith(store: Store, text: string): Promise<string> {
   const note = store.workspace.createNote({ title: 'old title' });

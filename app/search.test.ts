@@ -1,27 +1,11 @@
-import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
+import { describe, expect, test, vi } from 'vitest';
 import { search } from '../core/search';
-import { installFreshIndexedDB } from './testing/indexedDB';
-import { installLocalStorage } from './testing/localStorage';
+import { useAppProcess, type AppProcess } from './testing/appProcess';
 import { snippetWithoutTitle } from './searchSnippet';
 
-type Store = typeof import('./store');
-type Index = typeof import('./search');
+type Store = AppProcess['store'];
 
-let running: { store: Store; index: Index } | null = null;
-
-/** A new process over the same databases. */
-async function start(): Promise<{ store: Store; index: Index }> {
-  if (running) {
-    await running.index.closeSearchIndex();
-    await running.store.closeAllPersistence();
-  }
-  vi.resetModules();
-  const store = await import('./store');
-  const index = await import('./search');
-  await store.initRootPersistence();
-  running = { store, index };
-  return running;
-}
+const { start } = useAppProcess();
 
 async function writeBody(store: Store, title: string, text: string): Promise<string> {
   const note = store.workspace.createNote({ title });
@@ -52,18 +36,6 @@ function storedValues(name: string): Promise<Map<string, unknown>> {
   });
 }
 
-beforeEach(() => {
-  installFreshIndexedDB();
-  installLocalStorage();
-});
-
-afterEach(async () => {
-  if (running) {
-    await running.index.closeSearchIndex();
-    await running.store.closeAllPersistence();
-  }
-  running = null;
-});
 
 describe('the text index', () => {
   test('putText holds the text at once, raises the version once per change and stores a string', async () => {
