@@ -299,14 +299,6 @@ function renderNode(context: Context, node: SyntaxNode, depth: number): string {
       return escapeText(slice(context, node.from + 1, node.to));
     case 'Entity':
       return slice(context, node.from, node.to);
-    case 'HeaderMark':
-    case 'EmphasisMark':
-    case 'StrikethroughMark':
-    case 'CodeMark':
-    case 'LinkMark':
-    case 'QuoteMark':
-    case 'ListMark':
-      return '';
     case 'URL':
       // Inside a link, image or autolink the address is used there; here it is a bare address.
       return renderAutolink(context, slice(context, node.from, node.to));
