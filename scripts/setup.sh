@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 packages=(
   build-essential cmake pkg-config
   libwebkit2gtk-4.1-dev libgtk-3-dev libbrotli-dev nlohmann-json3-dev libgtest-dev
-  xvfb xauth webkit2gtk-driver chromium
+  xvfb xauth dbus-daemon webkit2gtk-driver chromium
 )
 command -v node >/dev/null 2>&1 || packages+=(nodejs npm)
 

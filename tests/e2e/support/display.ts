@@ -42,3 +42,35 @@ export async function stopProcess(child: ChildProcess, graceMs = 3000): Promise<
   await exited;
   clearTimeout(timer);
 }
+
+export interface SessionBus {
+  /** The value for DBUS_SESSION_BUS_ADDRESS. */
+  address: string;
+  close(): Promise<void>;
+}
+
+/**
+ * A private session bus, as every desktop session has one. Without it GLib starts a bus of its
+ * own for each process that asks, which a real desktop never pays for.
+ */
+export async function startSessionBus(): Promise<SessionBus> {
+  const daemon: ChildProcess = spawn('dbus-daemon', ['--session', '--nofork', '--nopidfile', '--print-address=1'], {
+    stdio: ['ignore', 'pipe', 'inherit'],
+  });
+  const address = await new Promise<string>((resolve, reject) => {
+    let text = '';
+    const timer = setTimeout(() => reject(new Error('dbus-daemon did not start within 10 s')), 10_000);
+    daemon.stdout!.on('data', (chunk: Buffer) => {
+      text += chunk.toString();
+      if (text.includes('\n')) {
+        clearTimeout(timer);
+        resolve(text.trim());
+      }
+    });
+    daemon.once('exit', (code) => {
+      clearTimeout(timer);
+      reject(new Error(`dbus-daemon exited with status ${code}`));
+    });
+  });
+  return { address, close: () => stopProcess(daemon) };
+}

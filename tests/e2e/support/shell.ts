@@ -5,7 +5,7 @@ import { createServer } from 'node:net';
 import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
-import { startVirtualDisplay, stopProcess, type VirtualDisplay } from './display';
+import { startSessionBus, startVirtualDisplay, stopProcess, type SessionBus, type VirtualDisplay } from './display';
 
 export const SHELL_BINARY = resolve('build/shell/zeku');
 
@@ -24,6 +24,7 @@ async function freePort(): Promise<number> {
 export class ShellHarness {
   private constructor(
     readonly display: VirtualDisplay,
+    private readonly bus: SessionBus,
     private readonly driver: ChildProcess,
     private readonly base: string,
     /** XDG_DATA_HOME of every shell this harness starts. */
@@ -32,6 +33,7 @@ export class ShellHarness {
 
   static async start(): Promise<ShellHarness> {
     const display = await startVirtualDisplay();
+    const bus = await startSessionBus();
     const home = mkdtempSync(join(tmpdir(), 'zeku-shell-'));
     // Mesa and GLib create only the last level of these, and complain otherwise.
     for (const dir of ['data', 'cache', 'config']) mkdirSync(join(home, dir));
@@ -42,6 +44,7 @@ export class ShellHarness {
       env: {
         ...process.env,
         DISPLAY: display.name,
+        DBUS_SESSION_BUS_ADDRESS: bus.address,
         HOME: home,
         XDG_DATA_HOME: join(home, 'data'),
         XDG_CACHE_HOME: join(home, 'cache'),
@@ -52,7 +55,7 @@ export class ShellHarness {
         NO_AT_BRIDGE: '1',
       },
     });
-    const harness = new ShellHarness(display, driver, `http://127.0.0.1:${port}`, join(home, 'data'));
+    const harness = new ShellHarness(display, bus, driver, `http://127.0.0.1:${port}`, join(home, 'data'));
     await harness.waitForDriver();
     return harness;
   }
@@ -95,6 +98,7 @@ export class ShellHarness {
 
   async close(): Promise<void> {
     await stopProcess(this.driver);
+    await this.bus.close();
     await this.display.close();
     rmSync(this.dataHome.replace(/\/data$/, ''), { recursive: true, force: true });
   }
