@@ -37,14 +37,14 @@ function addIterations(ws: WorkspaceDoc, cycle: Task, label: string, from: numbe
 }
 
 /** A plain childless root task becomes a cycle in place, keeping its own title. */
-export function convertToCycle(ws: WorkspaceDoc, id: Id, spec: CycleSpec): boolean {
+export function convertToCycle(ws: WorkspaceDoc, id: Id, shape: CycleSpec): boolean {
   const task = getTask(ws, id);
   if (!task || task.kind !== 'task' || task.parentId !== undefined || hasChildren(ws, id)) return false;
-  const count = cycleCount(spec.count);
+  const count = cycleCount(shape.count);
   const now = timestamp();
   ws.transact(() => {
-    updateTask(ws, id, { kind: 'cycle', cycle: { label: spec.label, count } });
-    addIterations(ws, task, spec.label, 1, count, now);
+    updateTask(ws, id, { kind: 'cycle', cycle: { label: shape.label, count } });
+    addIterations(ws, task, shape.label, 1, count, now);
   });
   return true;
 }
@@ -55,12 +55,12 @@ function isUsed(iteration: Task): boolean {
 }
 
 /** Relabels and recounts a cycle; false when the count would erase a used iteration. */
-export function updateCycle(ws: WorkspaceDoc, id: Id, spec: CycleSpec): boolean {
+export function updateCycle(ws: WorkspaceDoc, id: Id, shape: CycleSpec): boolean {
   const cycle = getTask(ws, id);
   const map = ws.tasks.get(id);
   if (!cycle || !map || cycle.kind !== 'cycle') return false;
-  const label = spec.label.trim();
-  const count = cycleCount(spec.count);
+  const label = shape.label.trim();
+  const count = cycleCount(shape.count);
   if (label === '') return false;
   const iterations = childTasks(ws, id).filter((task) => task.kind === 'iteration');
   let lastUsed = 0;

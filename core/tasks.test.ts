@@ -320,14 +320,14 @@ describe('cycles', () => {
   });
 
   it.each([
-    { what: 'an empty label', id: 'cycle', spec: { label: '  ', count: 3 } },
-    { what: 'a plain task', id: 'plain', spec: { label: 'x', count: 3 } },
-    { what: 'a missing cycle', id: 'nope', spec: { label: 'x', count: 3 } },
-  ])('refuses $what', ({ id, spec }) => {
+    { what: 'an empty label', id: 'cycle', shape: { label: '  ', count: 3 } },
+    { what: 'a plain task', id: 'plain', shape: { label: 'x', count: 3 } },
+    { what: 'a missing cycle', id: 'nope', shape: { label: 'x', count: 3 } },
+  ])('refuses $what', ({ id, shape }) => {
     const { cycle } = tenIterations();
     ws.createTask({ id: 'plain' });
     const before = state();
-    expect(ws.updateCycle(id === 'cycle' ? cycle.id : id, spec)).toBe(false);
+    expect(ws.updateCycle(id === 'cycle' ? cycle.id : id, shape)).toBe(false);
     expect(state()).toEqual(before);
   });
 });

@@ -214,11 +214,11 @@ export class Workspace implements WorkspaceDoc {
   moveTaskToProject(id: Id, projectId: Id | null | undefined): boolean {
     return moves.moveTaskToProject(this, id, projectId);
   }
-  convertToCycle(id: Id, spec: CycleSpec): boolean {
-    return cycles.convertToCycle(this, id, spec);
+  convertToCycle(id: Id, shape: CycleSpec): boolean {
+    return cycles.convertToCycle(this, id, shape);
   }
-  updateCycle(id: Id, spec: CycleSpec): boolean {
-    return cycles.updateCycle(this, id, spec);
+  updateCycle(id: Id, shape: CycleSpec): boolean {
+    return cycles.updateCycle(this, id, shape);
   }
   taskProgress(id: Id): Progress {
     return progress.taskProgress(this, id);
