@@ -111,6 +111,40 @@ describe('the command channel', () => {
   });
 });
 
+describe('note windows', () => {
+  test('open by label with the same interface and capability, and exchange events with the main window', async () => {
+    await withShell(async (shell) => {
+      const main = (await shell.windowHandles())[0]!;
+      // Collect shell events in the main window before anything is sent.
+      await shell.execute(`window.__seen = [];
+        window.addEventListener('zeku-shell-event', (e) => window.__seen.push(e.detail));`);
+
+      const opened = await shell.command('webview.create_webview_window', { label: 'note-1', url: '/index.html?note=1', title: 'A note' });
+      expect(opened).toEqual({ ok: true, value: null });
+      expect(await shell.command('webview.create_webview_window', { label: 'note-1', url: '/index.html' })).toMatchObject({ ok: false });
+      expect(await shell.command('webview.create_webview_window', { label: 'elsewhere', url: '/index.html' })).toMatchObject({ ok: false });
+      expect(await shell.command('window.get_all_windows')).toEqual({ ok: true, value: ['main', 'note-1'] });
+
+      const note = (await shell.windowHandles()).find((handle) => handle !== main)!;
+      await shell.switchToWindow(note);
+      await shell.waitForInterface();
+      expect(await shell.execute('return [window.__ZEKU_SHELL__.label, location.href];')).toEqual(['note-1', 'zeku://app/index.html?note=1']);
+      expect(await shell.command('window.title')).toEqual({ ok: true, value: 'A note' });
+      expect(await shell.command('app.version')).toEqual({ ok: true, value: '0.9.16' });
+      expect(await shell.command('fs.rename', {})).toEqual({ ok: false, error: 'command fs.rename is not allowed in window note-1' });
+      expect(await shell.command('event.emit_to', { target: 'main', event: 'saved', payload: { text: 'line\u2028break "quoted"' } })).toEqual({
+        ok: true,
+        value: null,
+      });
+
+      await shell.switchToWindow(main);
+      await expect
+        .poll(() => shell.execute('return window.__seen;'))
+        .toEqual([{ event: 'saved', payload: { text: 'line\u2028break "quoted"' }, source: 'note-1' }]);
+    });
+  });
+});
+
 describe('the web view data', () => {
   test('IndexedDB and local storage survive closing the shell and starting it again', async () => {
     await withShell(async (shell) => {

@@ -54,8 +54,10 @@ export interface SessionBus {
  * own for each process that asks, which a real desktop never pays for.
  */
 export async function startSessionBus(): Promise<SessionBus> {
+  // Its only complaint in a sandbox is the descriptor limit it may not raise; a real failure
+  // shows as the daemon exiting.
   const daemon: ChildProcess = spawn('dbus-daemon', ['--session', '--nofork', '--nopidfile', '--print-address=1'], {
-    stdio: ['ignore', 'pipe', 'inherit'],
+    stdio: ['ignore', 'pipe', 'ignore'],
   });
   const address = await new Promise<string>((resolve, reject) => {
     let text = '';

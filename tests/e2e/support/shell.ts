@@ -153,6 +153,16 @@ export class ShellSession {
     return request(this.url(path), 'GET', undefined);
   }
 
+  /** The WebDriver handles of the application's windows. */
+  async windowHandles(): Promise<string[]> {
+    return (await this.get('/window/handles')) as string[];
+  }
+
+  /** Makes later scripts and commands run in that window. */
+  async switchToWindow(handle: string): Promise<void> {
+    await request(this.url('/window'), 'POST', { handle });
+  }
+
   /** Runs a script in the page; `arguments` holds `args`, and its return value comes back. */
   async execute<T>(script: string, args: unknown[] = []): Promise<T> {
     return (await request(this.url('/execute/sync'), 'POST', { script, args })) as T;
