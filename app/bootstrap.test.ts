@@ -1,34 +1,19 @@
-import { afterEach, beforeEach, expect, test, vi } from 'vitest';
+import { afterEach, expect, test, vi } from 'vitest';
 import { DAY_MS } from '../core/time';
-import { installFreshIndexedDB } from './testing/indexedDB';
-import { installLocalStorage } from './testing/localStorage';
+import { useAppProcess } from './testing/appProcess';
 import { ARCHIVE_INTERVAL_MS } from './bootstrap';
 
-type Store = typeof import('./store');
-type Bootstrap = typeof import('./bootstrap');
-
-let running: Store | null = null;
+const app = useAppProcess();
 
 /** A new process over the same databases: fresh modules, nothing started yet. */
-async function start(): Promise<{ store: Store; startup: Bootstrap }> {
-  if (running) await running.closeAllPersistence();
-  vi.resetModules();
-  const store = await import('./store');
-  const startup = await import('./bootstrap');
-  running = store;
-  return { store, startup };
+async function start() {
+  const { store } = await app.load();
+  return { store, startup: await import('./bootstrap') };
 }
 
-beforeEach(() => {
-  installFreshIndexedDB();
-  installLocalStorage();
-});
-
-afterEach(async () => {
+afterEach(() => {
   vi.useRealTimers();
   vi.unstubAllGlobals();
-  await running?.closeAllPersistence();
-  running = null;
 });
 
 const ago = (ms: number) => new Date(Date.now() - ms).toISOString();

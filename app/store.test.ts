@@ -1,40 +1,27 @@
-import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
+import { afterEach, describe, expect, test, vi } from 'vitest';
 import * as Y from 'yjs';
 import {
   databaseNames,
   deferred,
   deleteFromElsewhere,
   holdDatabase,
-  installFreshIndexedDB,
   upgradeFromElsewhere,
 } from './testing/indexedDB';
-import { installLocalStorage } from './testing/localStorage';
+import { useAppProcess, type AppProcess } from './testing/appProcess';
 
-type Store = typeof import('./store');
-type Health = typeof import('./storageHealth');
+type Store = AppProcess['store'];
 
 const WORK = '01HZY3K8J2Q4V5W6X7Y8Z9A0BC';
-let running: Store | null = null;
+const app = useAppProcess();
 
 /** Loads the application's modules afresh, as a new process does, over the same databases. */
-async function start(): Promise<{ store: Store; health: Health }> {
-  if (running) await running.closeAllPersistence();
-  vi.resetModules();
-  const store = await import('./store');
-  const health = await import('./storageHealth');
-  running = store;
-  return { store, health };
+async function start() {
+  const { store } = await app.load();
+  return { store, health: await import('./storageHealth') };
 }
 
-beforeEach(() => {
-  installFreshIndexedDB();
-  installLocalStorage();
-});
-
-afterEach(async () => {
+afterEach(() => {
   vi.useRealTimers();
-  await running?.closeAllPersistence();
-  running = null;
 });
 
 /** Writes a note's text through an editor's hold and waits until both documents are durable. */

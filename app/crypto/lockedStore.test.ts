@@ -1,38 +1,23 @@
 // The application store in a locked space: which store each document gets, the locked-space
 // refusal, the barrier, and a failure reaching the storage-health state.
-import { afterEach, beforeEach, expect, test, vi } from 'vitest';
+import { expect, test } from 'vitest';
 import * as Y from 'yjs';
 import { sealSpace } from '../../core/crypto';
-import { databaseNames, installFreshIndexedDB } from '../testing/indexedDB';
-import { installLocalStorage } from '../testing/localStorage';
+import { useAppProcess } from '../testing/appProcess';
+import { databaseNames } from '../testing/indexedDB';
 
-type Store = typeof import('../store');
 const LOCKED = 'The space is locked: storage cannot be opened without a key.';
 const PASSWORD = 'a long enough password';
 
-let running: Store | null = null;
+const app = useAppProcess();
 
 /** A new process over the same databases and localStorage; opened keys die with the old one. */
 async function start(key?: CryptoKey) {
-  if (running) await running.closeAllPersistence();
-  vi.resetModules();
+  const { store } = await app.load();
   const spaceKeys = await import('./spaceKeys');
   if (key) spaceKeys.rememberKey('default', key);
-  const store = await import('../store');
-  const health = await import('../storageHealth');
-  running = store;
-  return { store, health, spaceKeys };
+  return { store, health: await import('../storageHealth'), spaceKeys };
 }
-
-beforeEach(() => {
-  installFreshIndexedDB();
-  installLocalStorage();
-});
-
-afterEach(async () => {
-  await running?.closeAllPersistence();
-  running = null;
-});
 
 /** Every stored value of every database, as bytes, to look for plaintext. */
 async function everythingOnDisk(): Promise<Buffer> {

@@ -8,11 +8,11 @@ export interface AppProcess {
 }
 
 /**
- * Each test of the file gets empty databases and storage; `start` loads the application's
- * modules anew over them, which is a restart of the process (the previous one is closed first).
- * Modules imported after `start` belong to that process.
+ * Each test of the file gets empty databases and storage. `load` brings the application's modules
+ * up anew over them, which is a restart of the process (the previous one is closed first);
+ * `start` also opens the root store. Modules imported afterwards belong to that process.
  */
-export function useAppProcess(): { start(): Promise<AppProcess> } {
+export function useAppProcess(): { load(): Promise<AppProcess>; start(): Promise<AppProcess> } {
   let running: AppProcess | null = null;
   const stop = async () => {
     if (!running) return;
@@ -25,15 +25,18 @@ export function useAppProcess(): { start(): Promise<AppProcess> } {
     installLocalStorage();
   });
   afterEach(stop);
+  const load = async (): Promise<AppProcess> => {
+    await stop();
+    vi.resetModules();
+    running = { store: await import('../store'), index: await import('../search') };
+    return running;
+  };
   return {
+    load,
     async start() {
-      await stop();
-      vi.resetModules();
-      const store = await import('../store');
-      const index = await import('../search');
-      await store.initRootPersistence();
-      running = { store, index };
-      return running;
+      const loaded = await load();
+      await loaded.store.initRootPersistence();
+      return loaded;
     },
   };
 }
