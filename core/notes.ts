@@ -3,7 +3,7 @@ import type { WorkspaceDoc } from './document';
 import { ulid, type Id } from './ids';
 import type { NoteMeta, Patch } from './model';
 import { orderBetween, orderForPlacement, compareIds } from './order';
-import { readRecord, recordMap, writeFields } from './records';
+import { allRecords, readRecord, recordById, recordMap, writeFields } from './records';
 import { parseNote } from './tags';
 import { DAY_MS, olderThan, timestamp, type Timestamp } from './time';
 
@@ -29,15 +29,12 @@ export function isActiveNote(note: Pick<NoteMeta, 'archived' | 'deletedAt'>): bo
 }
 
 export function getNote(ws: WorkspaceDoc, id: Id): NoteMeta | undefined {
-  const map = ws.notes.get(id);
-  return map ? readRecord<NoteMeta>(map) : undefined;
+  return recordById<NoteMeta>(ws.notes, id);
 }
 
 /** Every note, archived and trashed included, newest first: identifiers sort by creation. */
 export function listNotes(ws: WorkspaceDoc): NoteMeta[] {
-  const notes: NoteMeta[] = [];
-  ws.notes.forEach((map) => notes.push(readRecord<NoteMeta>(map)));
-  return notes.sort((a, b) => compareIds(b.id, a.id));
+  return allRecords<NoteMeta>(ws.notes).sort((a, b) => compareIds(b.id, a.id));
 }
 
 /** The body sub-document, created unloaded when missing; the caller attaches storage. */

@@ -4,7 +4,7 @@ import { isLive, PROJECT_COLORS, type Patch, type Progress, type Project, type P
 import { byOrder, orderAtEnd } from './order';
 import * as groups from './projectGroups';
 import { countDone } from './progress';
-import { definedFields, readRecord, recordMap, writeFields } from './records';
+import { allRecords, definedFields, readRecord, recordById, recordMap, writeFields } from './records';
 import { removeTasks } from './taskLifecycle';
 import { updateTask } from './tasks';
 import { timestamp, type Timestamp } from './time';
@@ -27,14 +27,11 @@ export function leastUsedColor(projects: readonly Project[], random: () => numbe
 }
 
 export function getProject(ws: WorkspaceDoc, id: Id): Project | undefined {
-  const map = ws.projects.get(id);
-  return map ? readRecord<Project>(map) : undefined;
+  return recordById<Project>(ws.projects, id);
 }
 
 export function listProjects(ws: WorkspaceDoc): Project[] {
-  const projects: Project[] = [];
-  ws.projects.forEach((map) => projects.push(readRecord<Project>(map)));
-  return projects.sort(byOrder);
+  return allRecords<Project>(ws.projects).sort(byOrder);
 }
 
 export function createProject(ws: WorkspaceDoc, init: Partial<Project> = {}): Project {

@@ -21,6 +21,19 @@ export function readRecord<T>(map: RecordMap): T {
   return record as T;
 }
 
+/** A plain copy of the record stored under `id`, if there is one. */
+export function recordById<T>(records: Y.Map<RecordMap>, id: string): T | undefined {
+  const map = records.get(id);
+  return map ? readRecord<T>(map) : undefined;
+}
+
+/** Plain copies of every record of the map, in the map's own order. */
+export function allRecords<T>(records: Y.Map<RecordMap>): T[] {
+  const out: T[] = [];
+  records.forEach((map) => out.push(readRecord<T>(map)));
+  return out;
+}
+
 /** Writes each given field; a field given as undefined is deleted, never stored empty. */
 export function writeFields(map: RecordMap, patch: object): void {
   for (const [key, value] of Object.entries(patch)) {

@@ -2,7 +2,7 @@ import type { WorkspaceDoc } from './document';
 import { ulid, type Id } from './ids';
 import { isLive, type Patch, type Project, type Task, type TaskStatus } from './model';
 import { byOrder, orderAtEnd } from './order';
-import { readRecord, recordMap, definedFields, writeFields } from './records';
+import { allRecords, definedFields, readRecord, recordById, recordMap, writeFields } from './records';
 import { timestamp } from './time';
 
 /** A refused task creation; the message says which rule. */
@@ -26,14 +26,11 @@ const ITERATION_FIELDS: ReadonlySet<string> = new Set([
 ]);
 
 export function getTask(ws: WorkspaceDoc, id: Id): Task | undefined {
-  const map = ws.tasks.get(id);
-  return map ? readRecord<Task>(map) : undefined;
+  return recordById<Task>(ws.tasks, id);
 }
 
 export function listTasks(ws: WorkspaceDoc): Task[] {
-  const tasks: Task[] = [];
-  ws.tasks.forEach((map) => tasks.push(readRecord<Task>(map)));
-  return tasks;
+  return allRecords<Task>(ws.tasks);
 }
 
 /** Direct children in every state (none: the roots), sorted with `byOrder`; for cascades, not display. */
