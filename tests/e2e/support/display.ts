@@ -1,5 +1,25 @@
 // A private Xvfb display for tests and benchmarks that start the real shell.
 import { spawn, type ChildProcess } from 'node:child_process';
+import type { Readable } from 'node:stream';
+
+/** The first line a starting helper process writes to `stream`: how it says it is ready. */
+function firstLine(child: ChildProcess, stream: Readable, name: string): Promise<string> {
+  return new Promise<string>((resolve, reject) => {
+    let text = '';
+    const timer = setTimeout(() => reject(new Error(`${name} did not start within 10 s`)), 10_000);
+    stream.on('data', (chunk: Buffer) => {
+      text += chunk.toString();
+      if (text.includes('\n')) {
+        clearTimeout(timer);
+        resolve(text.trim());
+      }
+    });
+    child.once('exit', (code) => {
+      clearTimeout(timer);
+      reject(new Error(`${name} exited with status ${code}`));
+    });
+  });
+}
 
 export interface VirtualDisplay {
   /** The value for DISPLAY, e.g. ":42". */
@@ -10,23 +30,9 @@ export interface VirtualDisplay {
 export async function startVirtualDisplay(): Promise<VirtualDisplay> {
   // -displayfd makes Xvfb pick a free display and tell us which one once it accepts clients.
   const xvfb: ChildProcess = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1400x900x24', '-nolisten', 'tcp'], {
-    stdio: ['ignore', 'ignore', 'pipe', 'pipe'],
+    stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
   });
-  const number = await new Promise<string>((resolve, reject) => {
-    let text = '';
-    const timer = setTimeout(() => reject(new Error('Xvfb did not start within 10 s')), 10_000);
-    xvfb.stdio[3]!.on('data', (chunk: Buffer) => {
-      text += chunk.toString();
-      if (text.includes('\n')) {
-        clearTimeout(timer);
-        resolve(text.trim());
-      }
-    });
-    xvfb.once('exit', (code) => {
-      clearTimeout(timer);
-      reject(new Error(`Xvfb exited with status ${code}`));
-    });
-  });
+  const number = await firstLine(xvfb, xvfb.stdio[3] as Readable, 'Xvfb');
   return {
     name: `:${number}`,
     close: () => stopProcess(xvfb),
@@ -59,20 +65,6 @@ export async function startSessionBus(): Promise<SessionBus> {
   const daemon: ChildProcess = spawn('dbus-daemon', ['--session', '--nofork', '--nopidfile', '--print-address=1'], {
     stdio: ['ignore', 'pipe', 'ignore'],
   });
-  const address = await new Promise<string>((resolve, reject) => {
-    let text = '';
-    const timer = setTimeout(() => reject(new Error('dbus-daemon did not start within 10 s')), 10_000);
-    daemon.stdout!.on('data', (chunk: Buffer) => {
-      text += chunk.toString();
-      if (text.includes('\n')) {
-        clearTimeout(timer);
-        resolve(text.trim());
-      }
-    });
-    daemon.once('exit', (code) => {
-      clearTimeout(timer);
-      reject(new Error(`dbus-daemon exited with status ${code}`));
-    });
-  });
+  const address = await firstLine(daemon, daemon.stdout!, 'dbus-daemon');
   return { address, close: () => stopProcess(daemon) };
 }
