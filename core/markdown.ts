@@ -226,27 +226,6 @@ function emitNode(context: Context, cursor: TreeCursor, depth: number, out: stri
         wrap(context, cursor, depth, out, '<p dir="auto">', '</p>\n');
       }
       return;
-    case 'Blockquote':
-      wrap(context, cursor, depth, out, '<blockquote dir="auto">', '</blockquote>\n');
-      return;
-    case 'BulletList':
-      wrap(context, cursor, depth, out, '<ul>', '</ul>\n');
-      return;
-    case 'OrderedList':
-      wrap(context, cursor, depth, out, '<ol>', '</ol>\n');
-      return;
-    case 'ListItem':
-      wrap(context, cursor, depth, out, '<li dir="auto">', '</li>\n');
-      return;
-    case 'Emphasis':
-      wrap(context, cursor, depth, out, '<em>', '</em>');
-      return;
-    case 'StrongEmphasis':
-      wrap(context, cursor, depth, out, '<strong>', '</strong>');
-      return;
-    case 'Strikethrough':
-      wrap(context, cursor, depth, out, '<del>', '</del>');
-      return;
     case 'HeaderMark':
     case 'EmphasisMark':
     case 'StrikethroughMark':
@@ -255,10 +234,24 @@ function emitNode(context: Context, cursor: TreeCursor, depth: number, out: stri
     case 'QuoteMark':
     case 'ListMark':
       return;
-    default:
-      out.push(renderNode(context, cursor.node, depth));
+    default: {
+      const element = ELEMENTS[cursor.name];
+      if (element) wrap(context, cursor, depth, out, element[0], element[1]);
+      else out.push(renderNode(context, cursor.node, depth));
+    }
   }
 }
+
+// Nodes that become one element around their rendered content.
+const ELEMENTS: Readonly<Record<string, readonly [string, string]>> = {
+  Blockquote: ['<blockquote dir="auto">', '</blockquote>\n'],
+  BulletList: ['<ul>', '</ul>\n'],
+  OrderedList: ['<ol>', '</ol>\n'],
+  ListItem: ['<li dir="auto">', '</li>\n'],
+  Emphasis: ['<em>', '</em>'],
+  StrongEmphasis: ['<strong>', '</strong>'],
+  Strikethrough: ['<del>', '</del>'],
+};
 
 function wrap(context: Context, cursor: TreeCursor, depth: number, out: string[], open: string, close: string): void {
   out.push(open);
