@@ -6,7 +6,7 @@ SHELL := /bin/bash
 UI_SOURCES := $(shell find app core protocol -type f -not -name '*.test.ts' -not -name '*.test.tsx' -not -path '*/testing/*' -not -path '*/fixtures/*' 2>/dev/null) index.html vite.config.ts tsconfig.json package.json
 SHELL_BIN := build/shell/zeku
 
-.PHONY: run test setup build ui shell bench clean
+.PHONY: run test setup build ui shell bench clean fuzz-render
 
 setup:
 	@scripts/setup.sh
@@ -41,6 +41,12 @@ test: build
 
 bench: build
 	node tests/run-bench.mjs $(BENCH)
+
+# The renderer's hostile-note fuzz at any size: `make fuzz-render RUNS=100000 SEED=7`; without a
+# seed, one is drawn and printed so that a failure can be replayed.
+fuzz-render: setup
+	FUZZ_RUNS=$(or $(RUNS),10000) FUZZ_SEED=$(or $(SEED),$(shell echo $$RANDOM$$RANDOM)) \
+	  node node_modules/vitest/vitest.mjs run core/markdown.fuzz.test.ts
 
 clean:
 	rm -rf build dist

@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { seededRandom } from './testing/seeded';
 import { renderMarkdownHtml, renderOutlineHtml, safeUrl, zoteroPage } from './markdown';
 import { parseHeadings } from './outline';
+import { attribute, elements, parseHtml } from './testing/htmlShape';
 
 describe('safeUrl refuses javascript: in every disguise', () => {
   it.each([
@@ -157,6 +158,68 @@ describe('rendering', () => {
     it('lines that are no card stay a paragraph', () => {
       expect(renderMarkdownHtml('plain\nstd::vector', { cards: true })).toBe('<p dir="auto">plain\nstd::vector</p>');
     });
+  });
+});
+
+describe('hostile notes that once broke out', () => {
+  const parsed = (source: string, options = {}) => [...elements(parseHtml(renderMarkdownHtml(source, options)))];
+  it.each([
+    ['a wiki link as a link address', '[x]([[a:b]])'],
+    ['a wiki link as an image address', '![x]([[a:b]])'],
+    ['a wiki link in an autolink', '<http://a.org/[[a|"b]]>'],
+  ])('%s: the address written is the address checked', (_name, source) => {
+    for (const element of parsed(source, { externalImages: 'load' })) {
+      for (const name of ['href', 'src']) {
+        const value = attribute(element, name);
+        if (value !== undefined) expect(safeUrl(value, name === 'src'), value).toBe(value);
+      }
+    }
+    expect(renderMarkdownHtml('[x]([[a:b]])')).toBe('<p dir="auto">x</p>');
+  });
+
+  it.each([
+    ['the old token shape', '\ue0000\ue001 and [[B]]'],
+    ['a lone marker', 'x\ue000y [[B]] \ue000'],
+    ['markers in a heading', '# \ue0000\ue001 [[B]]'],
+  ])('typed placeholder characters stay text: %s', (_name, source) => {
+    const html = renderMarkdownHtml(source);
+    const links = parsed(source).filter((element) => attribute(element, 'class') === 'wiki-link');
+    expect(links.map((link) => attribute(link, 'data-wiki-target'))).toEqual(['B']);
+    expect(html).toContain('\ue000');
+    expect(parseHeadings(source).map((heading) => heading.text)).toEqual(source.startsWith('#') ? ['\ue0000\ue001 [[B]]'] : []);
+  });
+
+  it.each([
+    ['a separator in an address', '[a](</p :: q>)', 'a', 'href', '/p :: q'],
+    ['a gap in an address', '[a](/{{q}})', 'a', 'href', '/{{q}}'],
+    ['a separator in image text', '![x :: y](/i.png)', 'img', 'alt', 'x :: y'],
+    ['a gap in image text', '![{{x}}](/i.png)', 'img', 'alt', '{{x}}'],
+  ])('card rules never reach inside markup: %s', (_name, source, tag, name, value) => {
+    const found = parsed(source, { cards: true }).filter((element) => element.tagName === tag);
+    expect(found.map((element) => attribute(element, name))).toEqual([value]);
+    expect(parsed(source, { cards: true }).map((element) => element.tagName)).toEqual(['p', tag]);
+  });
+
+  it('card rules still read text around markup', () => {
+    expect(renderMarkdownHtml('*Q* :: [A](/a)\n{{*gap*}} and [x](/y)', { cards: true })).toBe(
+      '<p class="md-card" dir="auto"><span class="md-card-q"><em>Q</em></span><span class="md-card-a"><a href="/a" target="_blank" rel="noopener noreferrer">A</a></span></p>\n' +
+        '<p class="md-card md-card-cloze" dir="auto"><mark class="md-cloze"><em>gap</em></mark> and <a href="/y" target="_blank" rel="noopener noreferrer">x</a></p>',
+    );
+  });
+
+  it.each(['//host/p.png', '/\\host/p.png', '\\\\host\\p.png', 'HTTP://host/p.png'])('an image at %j is asked for first', (address) => {
+    const html = renderMarkdownHtml(`![p](${address})`, { externalImages: 'ask' });
+    expect(html).toContain('class="deferred-image"');
+    expect(html).not.toContain('<img');
+  });
+
+  it.each([
+    ['indented', '    [[a]] `x`\n', '<pre><code>[[a]] `x`</code></pre>'],
+    ['fenced', '```\n[[a]]\n```', '<pre><code>[[a]]</code></pre>'],
+    ['list item', '- x\n\n      [[a|b]]', '<pre><code>[[a|b]]</code></pre>'],
+  ])('a wiki link in %s code is literal', (_name, source, html) => {
+    expect(renderMarkdownHtml(source)).toContain(html);
+    expect(renderMarkdownHtml(source)).not.toContain('wiki-link');
   });
 });
 

@@ -4,7 +4,7 @@ import type { SyntaxNode, TreeCursor } from '@lezer/common';
 import { stripCardStates } from './cardTails';
 import { escapeAttribute, escapeText } from './htmlEscape';
 import { linkLabel } from './links';
-import { markdownParser, restoreWikiSources, tokenizeWikiLinks, WIKI_TOKEN } from './markdownDialect';
+import { markdownParser, sourceSlice, tokenizeWikiLinks, tokensBefore, type TokenizedText } from './markdownDialect';
 import { safeUrl, zoteroPage } from './safeUrl';
 import { parseHeadings } from './outline';
 import { lineAt, lineStarts } from './lines';
@@ -28,21 +28,33 @@ const DONE_LABEL = 'Отметить невыполненной';
 const TODO_LABEL = 'Отметить выполненной';
 
 interface Context {
+  /** The parsed text: the note with each wiki link replaced by a token. */
   text: string;
+  tokenized: TokenizedText;
+  /** The finished element of each wiki link, by token. */
+  links: string[];
   options: MarkdownRenderOptions;
   lineStarts: number[];
   heading: number;
-  /** Original source of each wiki-link token, for attribute values. */
-  sources: string[];
 }
 
-/** Attribute values never carry a rendered link: a token there reads as the link's own text. */
-function attr(context: Context, value: string): string {
-  return escapeAttribute(restoreWikiSources(value, context.sources));
+/** A range of the note as it was written: code and attribute values show a wiki link's own text. */
+function source(context: Context, from: number, to: number): string {
+  return sourceSlice(context.tokenized, from, to);
 }
 
-function slice(context: Context, from: number, to: number): string {
-  return context.text.slice(from, to);
+/** A range of the note as escaped text, each wiki link as its element. */
+function text(context: Context, from: number, to: number): string {
+  const { at } = context.tokenized;
+  let token = at.length === 0 ? 0 : tokensBefore(context.tokenized, from);
+  if (token >= at.length || at[token]! >= to) return escapeText(context.text.slice(from, to));
+  let out = '';
+  let position = from;
+  for (; token < at.length && at[token]! < to; token++) {
+    out += escapeText(context.text.slice(position, at[token])) + context.links[token];
+    position = at[token]! + 1;
+  }
+  return out + escapeText(context.text.slice(position, to));
 }
 
 const ADDRESS_HOLDERS: ReadonlySet<string> = new Set(['Link', 'Image', 'Autolink']);
@@ -58,14 +70,14 @@ function emitContent(context: Context, cursor: TreeCursor, depth: number, out: s
   const holdsAddress = ADDRESS_HOLDERS.has(cursor.name);
   if (cursor.firstChild()) {
     do {
-      if (cursor.from > position) out.push(escapeText(slice(context, position, cursor.from)));
+      if (cursor.from > position) out.push(text(context, position, cursor.from));
       // The address of a link or image is used by the element itself, not shown.
       if (!(holdsAddress && cursor.name === 'URL')) emitNode(context, cursor, depth + 1, out);
       position = cursor.to;
     } while (cursor.nextSibling());
     cursor.parent();
   }
-  if (end > position) out.push(escapeText(slice(context, position, end)));
+  if (end > position) out.push(text(context, position, end));
 }
 
 function content(context: Context, node: SyntaxNode, depth: number): string {
@@ -83,7 +95,7 @@ function childNamed(node: SyntaxNode, name: string): SyntaxNode | null {
 function destination(context: Context, node: SyntaxNode): string {
   const url = childNamed(node, 'URL');
   if (!url) return '';
-  const raw = slice(context, url.from, url.to);
+  const raw = source(context, url.from, url.to);
   return raw.startsWith('<') && raw.endsWith('>') && raw.length >= 2 ? raw.slice(1, -1) : raw;
 }
 
@@ -98,21 +110,29 @@ function renderLink(context: Context, node: SyntaxNode, depth: number): string {
   const shown = label === '' ? escapeText(address) : label;
   const safe = safeUrl(address, false);
   if (safe === null) return shown;
-  return `<a href="${attr(context, safe)}" target="_blank" rel="noopener noreferrer">${shown}</a>${pageMark(safe, label)}`;
+  return `<a href="${escapeAttribute(safe)}" target="_blank" rel="noopener noreferrer">${shown}</a>${pageMark(safe, label)}`;
+}
+
+/**
+ * Whether an allowed image address reaches another host: a web scheme, or a network-path address
+ * ("//host/p.png", which a browser also reads with backslashes) that takes the page's scheme.
+ */
+function isExternal(address: string): boolean {
+  return /^(?:https?:|[\\/]{2})/i.test(address);
 }
 
 function renderImage(context: Context, node: SyntaxNode): string {
   const address = destination(context, node);
-  const raw = slice(context, node.from, node.to);
+  const raw = source(context, node.from, node.to);
   const close = raw.indexOf(']');
   const alt = raw.slice(2, close < 0 ? raw.length : close);
   const safe = safeUrl(address, true);
   if (safe === null) return escapeText(alt);
-  if (context.options.externalImages === 'ask' && /^https?:/i.test(safe)) {
+  if (context.options.externalImages === 'ask' && isExternal(safe)) {
     // The address stays out of `src`: a browser would fetch it at once and tell the foreign server.
-    return `<button type="button" class="deferred-image" data-image-src="${attr(context, safe)}" data-image-alt="${attr(context, alt)}">${escapeText(alt)}</button>`;
+    return `<button type="button" class="deferred-image" data-image-src="${escapeAttribute(safe)}" data-image-alt="${escapeAttribute(alt)}">${escapeText(alt)}</button>`;
   }
-  return `<img src="${attr(context, safe)}" alt="${attr(context, alt)}"/>`;
+  return `<img src="${escapeAttribute(safe)}" alt="${escapeAttribute(alt)}"/>`;
 }
 
 /** A bare "www." address is absolute on the web, never relative to the page. */
@@ -124,7 +144,7 @@ function renderAutolink(context: Context, value: string): string {
   const href = autolinkHref(value);
   const safe = safeUrl(href, false);
   if (safe === null) return escapeText(value);
-  return `<a href="${attr(context, safe)}" target="_blank" rel="noopener noreferrer">${escapeText(value)}</a>`;
+  return `<a href="${escapeAttribute(safe)}" target="_blank" rel="noopener noreferrer">${escapeText(value)}</a>`;
 }
 
 const OPENING_FENCE = /^[ \t]*(?:`{3,}|~{3,})[^\n]*\n?/;
@@ -132,7 +152,8 @@ const CLOSING_FENCE = /\n?[ \t]*(?:`{3,}|~{3,})[ \t]*$/;
 const INFO_WORD = /^[ \t]*(?:`{3,}|~{3,})[ \t]*([\p{L}\p{N}_#+.-]+)/u;
 
 function renderCode(context: Context, node: SyntaxNode): string {
-  const raw = slice(context, node.from, node.to);
+  // Code is literal: a wiki link in it is the text that was written.
+  const raw = source(context, node.from, node.to);
   let body: string;
   let word = '';
   if (node.name === 'FencedCode') {
@@ -145,7 +166,7 @@ function renderCode(context: Context, node: SyntaxNode): string {
       .map((line) => line.replace(/^(?: {1,4}|\t)/, ''))
       .join('\n');
   }
-  const cls = word === '' ? '' : ` class="language-${attr(context, word)}"`;
+  const cls = word === '' ? '' : ` class="language-${escapeAttribute(word)}"`;
   return `<pre><code${cls}>${escapeText(body)}</code></pre>\n`;
 }
 
@@ -167,38 +188,62 @@ function renderTable(context: Context, node: SyntaxNode, depth: number): string 
 }
 
 const CLOZE = /\{\{([^{}\n]+)\}\}/g;
+const CLOZE_ONE = /\{\{[^{}\n]+\}\}/;
+const TAG = /<[^>]*>/g;
+
+/**
+ * The card rules read text only, never markup: every tag is masked by characters that are no card
+ * syntax, and the real HTML is cut at the places found in the masked copy. Sound because this
+ * renderer's own output has a "<" only where a tag begins and a ">" only where it ends (text and
+ * attribute values escape both), so no address or title can break out of its attribute.
+ */
+function maskTags(html: string): string {
+  return html.replace(TAG, (tag) => '\u0000'.repeat(tag.length));
+}
+
+function cardParagraph(question: string, answer: string): string {
+  return `<p class="md-card" dir="auto"><span class="md-card-q">${question}</span><span class="md-card-a">${answer}</span></p>\n`;
+}
 
 /** In a deck, the lines of one paragraph may be several cards written one after another. */
 function renderCardParagraph(rendered: string): string {
+  const masked = maskTags(rendered);
   let out = '';
   let pending: string[] = [];
   let split = -1;
   const flush = (): void => {
     if (pending.length === 0) return;
-    if (split >= 1) {
-      const question = pending.slice(0, split).join('\n');
-      const answer = pending.slice(split).join('\n');
-      out += `<p class="md-card" dir="auto"><span class="md-card-q">${question}</span><span class="md-card-a">${answer}</span></p>\n`;
-    } else {
-      out += `<p dir="auto">${pending.join('\n')}</p>\n`;
-    }
+    if (split >= 1) out += cardParagraph(pending.slice(0, split).join('\n'), pending.slice(split).join('\n'));
+    else out += `<p dir="auto">${pending.join('\n')}</p>\n`;
     pending = [];
     split = -1;
   };
-  for (const line of rendered.split('\n')) {
-    const separator = line.indexOf(' :: ');
+  let start = 0;
+  while (start <= masked.length) {
+    const feed = masked.indexOf('\n', start);
+    const end = feed < 0 ? masked.length : feed;
+    const line = rendered.slice(start, end);
+    const mask = masked.slice(start, end);
+    start = end + 1;
+    const separator = mask.indexOf(' :: ');
     if (separator > 0) {
       flush();
-      out += `<p class="md-card" dir="auto"><span class="md-card-q">${line.slice(0, separator)}</span><span class="md-card-a">${line.slice(separator + 4)}</span></p>\n`;
+      out += cardParagraph(line.slice(0, separator), line.slice(separator + 4));
       continue;
     }
-    CLOZE.lastIndex = 0;
-    if (CLOZE.test(line)) {
+    if (mask.includes('{{') && CLOZE_ONE.test(mask)) {
       flush();
-      out += `<p class="md-card md-card-cloze" dir="auto">${line.replace(CLOZE, '<mark class="md-cloze">$1</mark>')}</p>\n`;
+      let marked = '';
+      let position = 0;
+      for (const gap of mask.matchAll(CLOZE)) {
+        const at = gap.index;
+        marked += `${line.slice(position, at)}<mark class="md-cloze">${line.slice(at + 2, at + gap[0].length - 2)}</mark>`;
+        position = at + gap[0].length;
+      }
+      out += `<p class="md-card md-card-cloze" dir="auto">${marked}${line.slice(position)}</p>\n`;
       continue;
     }
-    if (line.trim() === '?' && pending.length > 0 && split < 0) {
+    if (mask.trim() === '?' && pending.length > 0 && split < 0) {
       split = pending.length;
       continue;
     }
@@ -210,7 +255,7 @@ function renderCardParagraph(rendered: string): string {
 
 function emitNode(context: Context, cursor: TreeCursor, depth: number, out: string[]): void {
   if (depth > MAX_DEPTH) {
-    out.push(escapeText(slice(context, cursor.from, cursor.to)));
+    out.push(text(context, cursor.from, cursor.to));
     return;
   }
   switch (cursor.name) {
@@ -279,7 +324,7 @@ function renderNode(context: Context, node: SyntaxNode, depth: number): string {
     case 'HardBreak':
       return '<br/>\n';
     case 'InlineCode':
-      return `<code>${escapeText(slice(context, node.from, node.to).replace(/^`+|`+$/g, ''))}</code>`;
+      return `<code>${escapeText(source(context, node.from, node.to).replace(/^`+|`+$/g, ''))}</code>`;
     case 'Link':
       return renderLink(context, node, depth);
     case 'Image':
@@ -287,22 +332,22 @@ function renderNode(context: Context, node: SyntaxNode, depth: number): string {
     case 'Table':
       return renderTable(context, node, depth);
     case 'Autolink':
-      return renderAutolink(context, slice(context, node.from, node.to).replace(/^</, '').replace(/>$/, ''));
+      return renderAutolink(context, source(context, node.from, node.to).replace(/^</, '').replace(/>$/, ''));
     case 'Escape':
-      return escapeText(slice(context, node.from + 1, node.to));
+      return text(context, node.from + 1, node.to);
     case 'Entity':
-      return slice(context, node.from, node.to);
+      return context.text.slice(node.from, node.to);
     case 'URL':
       // Inside a link, image or autolink the address is used there; here it is a bare address.
-      return renderAutolink(context, slice(context, node.from, node.to));
+      return renderAutolink(context, source(context, node.from, node.to));
     case 'TaskMarker': {
-      const done = /[xX]/.test(slice(context, node.from, node.to));
+      const done = /[xX]/.test(context.text.slice(node.from, node.to));
       const line = lineAt(context.lineStarts, node.from);
       return `<input class="md-task-checkbox" type="checkbox" data-task-line="${line}" aria-label="${done ? DONE_LABEL : TODO_LABEL}"${done ? ' checked' : ''}/>`;
     }
     default:
       // Raw HTML and anything unknown is shown as its text, never passed through.
-      return node.firstChild ? content(context, node, depth) : escapeText(slice(context, node.from, node.to));
+      return node.firstChild ? content(context, node, depth) : text(context, node.from, node.to);
   }
 }
 
@@ -311,21 +356,22 @@ function renderWikiLink(target: string, label: string, options: MarkdownRenderOp
   if (!options.wikiHref) {
     return `<a class="wiki-link" role="link" tabindex="0" data-wiki-target="${escapeAttribute(target)}">${shown}</a>`;
   }
-  const href = options.wikiHref(target);
-  if (href === null || href === undefined) return `<span class="wiki-link-plain">${shown}</span>`;
+  const given = options.wikiHref(target);
+  // The caller's address obeys the same rule as any other.
+  const href = given === null || given === undefined ? null : safeUrl(given, false);
+  if (href === null) return `<span class="wiki-link-plain">${shown}</span>`;
   return `<a class="wiki-link" href="${escapeAttribute(href)}" rel="noopener noreferrer">${shown}</a>`;
 }
 
 
-function render(source: string, options: MarkdownRenderOptions): string {
-  const { text, links, sources } = tokenizeWikiLinks(options.cards ? stripCardStates(source) : source);
-  const rendered = links.map((link) => renderWikiLink(link.target, linkLabel(link), options));
-  const context: Context = { text, options, lineStarts: lineStarts(text), heading: 0, sources };
+function render(note: string, options: MarkdownRenderOptions): string {
+  const tokenized = tokenizeWikiLinks(options.cards ? stripCardStates(note) : note);
+  const { text } = tokenized;
+  const links = tokenized.links.map((link) => renderWikiLink(link.target, linkLabel(link), options));
+  const context: Context = { text, tokenized, links, options, lineStarts: lineStarts(text), heading: 0 };
   const out: string[] = [];
   emitNode(context, markdownParser.parse(text).cursor(), 0, out);
-  let html = out.join('').trim();
-  // After escaping, so a finished link is not escaped twice.
-  if (links.length > 0) html = html.replace(WIKI_TOKEN, (whole, n: string) => rendered[Number(n)] ?? whole);
+  const html = out.join('').trim();
   return html === '' ? '<p class="md-empty"></p>' : html;
 }
 

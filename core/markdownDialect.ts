@@ -5,34 +5,67 @@ import { parseWikiLinks, type WikiLink } from './links';
 export const MARKDOWN_DIALECT: MarkdownExtension[] = [Table, TaskList, Strikethrough, Autolink];
 export const markdownParser = parser.configure(MARKDOWN_DIALECT);
 
-export const TOKEN_OPEN = '\ue000';
-export const TOKEN_CLOSE = '\ue001';
-export const WIKI_TOKEN = /\ue000(\d+)\ue001/g;
+/** What stands in the parsed text for one wiki link: a private-use character, never syntax. */
+export const WIKI_TOKEN = '\ue000';
 
 export interface TokenizedText {
+  /** The source with each wiki link replaced by one `WIKI_TOKEN`. */
   text: string;
   links: WikiLink[];
-  /** The source of each link, by token number. */
-  sources: string[];
+  /**
+   * The offset in `text` of each link's token, ascending. A token is known by its place, never by
+   * its character: the same character typed in the note is only text.
+   */
+  at: number[];
+  source: string;
 }
 
 /**
  * Wiki links cut out before parsing: the Markdown parser would read their inner brackets as a
- * shortcut link. Private-use characters are never syntax, so a token parses as letters.
+ * shortcut link. A token is a single character, so no node boundary can fall inside one, and lines
+ * keep their numbers.
  */
 export function tokenizeWikiLinks(source: string): TokenizedText {
   const links = parseWikiLinks(source);
-  if (links.length === 0) return { text: source, links, sources: [] };
+  if (links.length === 0) return { text: source, links, at: [], source };
   const pieces: string[] = [];
+  const at: number[] = [];
   let position = 0;
-  links.forEach((link, i) => {
-    pieces.push(source.slice(position, link.from), TOKEN_OPEN, String(i), TOKEN_CLOSE);
+  let length = 0;
+  for (const link of links) {
+    const piece = source.slice(position, link.from);
+    pieces.push(piece, WIKI_TOKEN);
+    length += piece.length;
+    at.push(length);
+    length += 1;
     position = link.to;
-  });
+  }
   pieces.push(source.slice(position));
-  return { text: pieces.join(''), links, sources: links.map((link) => source.slice(link.from, link.to)) };
+  return { text: pieces.join(''), links, at, source };
 }
 
-export function restoreWikiSources(text: string, sources: readonly string[]): string {
-  return text.includes(TOKEN_OPEN) ? text.replace(WIKI_TOKEN, (whole, n: string) => sources[Number(n)] ?? whole) : text;
+/** The number of tokens that stand before `offset` of the tokenized text. */
+export function tokensBefore(tokenized: TokenizedText, offset: number): number {
+  const { at } = tokenized;
+  let low = 0;
+  let high = at.length;
+  while (low < high) {
+    const middle = (low + high) >> 1;
+    if (at[middle]! < offset) low = middle + 1;
+    else high = middle;
+  }
+  return low;
+}
+
+function sourceOffset(tokenized: TokenizedText, offset: number): number {
+  const count = tokensBefore(tokenized, offset);
+  if (count === 0) return offset;
+  const last = tokenized.links[count - 1]!;
+  return last.to + (offset - tokenized.at[count - 1]! - 1);
+}
+
+/** The note's own text behind a range of the tokenized text: links as they were written. */
+export function sourceSlice(tokenized: TokenizedText, from: number, to: number): string {
+  if (tokenized.at.length === 0) return tokenized.text.slice(from, to);
+  return tokenized.source.slice(sourceOffset(tokenized, from), sourceOffset(tokenized, to));
 }

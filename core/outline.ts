@@ -2,7 +2,7 @@
 // so a heading's index here is the number the rendered heading carries (indented, quoted and empty
 // headings included), and an outline click lands on the right element.
 import type { SyntaxNode } from '@lezer/common';
-import { markdownParser, restoreWikiSources, tokenizeWikiLinks } from './markdownDialect';
+import { markdownParser, sourceSlice, tokenizeWikiLinks, type TokenizedText } from './markdownDialect';
 import { lineAt, lineStarts } from './lines';
 
 export interface Heading {
@@ -22,19 +22,20 @@ export interface OutlineNode extends Heading {
 
 const ATX = /^ATXHeading([1-6])$/;
 
-function headingText(text: string, node: SyntaxNode): string {
+function headingText(tokenized: TokenizedText, node: SyntaxNode): string {
   let from = node.from;
   let to = node.to;
   const first = node.firstChild;
   if (first && first.name === 'HeaderMark' && first.from === node.from) from = first.to;
   const last = node.lastChild;
   if (last && last.name === 'HeaderMark' && last.from > node.from) to = last.from;
-  return text.slice(from, to).trim();
+  return sourceSlice(tokenized, from, to).trim();
 }
 
 export function parseHeadings(source: string): Heading[] {
   if (!source.includes('#')) return [];
-  const { text, sources } = tokenizeWikiLinks(source);
+  const tokenized = tokenizeWikiLinks(source);
+  const { text } = tokenized;
   const tokenStarts = lineStarts(text);
   const sourceStarts = lineStarts(source);
   const headings: Heading[] = [];
@@ -46,7 +47,7 @@ export function parseHeadings(source: string): Heading[] {
     const line = lineAt(tokenStarts, cursor.from);
     headings.push({
       level: Number(level[1]),
-      text: restoreWikiSources(headingText(text, cursor.node), sources),
+      text: headingText(tokenized, cursor.node),
       line,
       from: sourceStarts[line] ?? 0,
       index: headings.length,
