@@ -3,6 +3,7 @@ import { seededRandom } from './testing/seeded';
 import { renderMarkdownHtml, renderOutlineHtml, safeUrl, zoteroPage } from './markdown';
 import { parseHeadings } from './outline';
 import { attribute, elements, parseHtml } from './testing/htmlShape';
+import { auditRenderedHtml } from './testing/renderAudit';
 
 describe('safeUrl refuses javascript: in every disguise', () => {
   it.each([
@@ -92,7 +93,7 @@ describe('rendering', () => {
     ['colon without scheme refused', '[x](1:2)', '<p dir="auto">x</p>'],
     ['relative link allowed', '[x](notes/a.md)', '<p dir="auto"><a href="notes/a.md" target="_blank" rel="noopener noreferrer">x</a></p>'],
     ['empty label shows the address', '[](http://a.org)', '<p dir="auto"><a href="http://a.org" target="_blank" rel="noopener noreferrer">http://a.org</a></p>'],
-    ['angle-bracket address inside a link', '[x](<http://a.org/b c>)', '<p dir="auto"><a href="http://a.org/b c" target="_blank" rel="noopener noreferrer">x</a></p>'],
+    ['angle-bracket address inside a link', '[x](<http://a.org/b c>)', '<p dir="auto"><a href="http://a.org/b%20c" target="_blank" rel="noopener noreferrer">x</a></p>'],
     ['bare address', 'see http://a.org now', '<p dir="auto">see <a href="http://a.org" target="_blank" rel="noopener noreferrer">http://a.org</a> now</p>'],
     ['bare www address is absolute', 'see www.a.org', '<p dir="auto">see <a href="https://www.a.org" target="_blank" rel="noopener noreferrer">www.a.org</a></p>'],
     ['angle autolink', '<https://a.org>', '<p dir="auto"><a href="https://a.org" target="_blank" rel="noopener noreferrer">https://a.org</a></p>'],
@@ -104,7 +105,7 @@ describe('rendering', () => {
     ['zotero label with the page', '[p 18](zotero://open-pdf/x?page=18)', '<p dir="auto"><a href="zotero://open-pdf/x?page=18" target="_blank" rel="noopener noreferrer">p 18</a></p>'],
     ['svg data image is its alt text', '![pic](data:image/svg+xml;base64,AA)', '<p dir="auto">pic</p>'],
     ['png data image loads in ask mode', '![pic](data:image/png;base64,AA)', '<p dir="auto"><img src="data:image/png;base64,AA" alt="pic"/></p>'],
-    ['heading ids', '# A\n## B ##\nSetext\n===\n### C', '<h1 id="h-0" data-h="0" dir="auto">A</h1>\n\n<h2 id="h-1" data-h="1" dir="auto">B</h2>\n\nSetext\n\n<h3 id="h-2" data-h="2" dir="auto">C</h3>'],
+    ['heading ids', '# A\n## B ##\nSetext\n===\n### C', '<h1 id="h-0" data-h="0" dir="auto">A</h1>\n\n<h2 id="h-1" data-h="1" dir="auto">B</h2>\n\n<h1 id="h-2" data-h="2" dir="auto">Setext</h1>\n\n<h3 id="h-3" data-h="3" dir="auto">C</h3>'],
     ['table', '| a | b |\n|---|---|\n| 1 | *2* |', '<div class="md-table-wrap"><table><thead><tr><th dir="auto">a</th><th dir="auto">b</th></tr></thead><tbody><tr><td dir="auto">1</td><td dir="auto"><em>2</em></td></tr></tbody></table></div>'],
   ])('%s', (_name, source, html) => {
     expect(renderMarkdownHtml(source, { externalImages: 'ask' })).toBe(html);
@@ -190,8 +191,9 @@ describe('hostile notes that once broke out', () => {
   });
 
   it.each([
-    ['a separator in an address', '[a](</p :: q>)', 'a', 'href', '/p :: q'],
-    ['a gap in an address', '[a](/{{q}})', 'a', 'href', '/{{q}}'],
+    ['a separator in an address', '[a](</p :: q>)', 'a', 'href', '/p%20::%20q'],
+    ['a gap in an address', '[a](/{{q}})', 'a', 'href', '/%7B%7Bq%7D%7D'],
+    ['a separator in a title', '[a](/p "x :: y")', 'a', 'title', 'x :: y'],
     ['a separator in image text', '![x :: y](/i.png)', 'img', 'alt', 'x :: y'],
     ['a gap in image text', '![{{x}}](/i.png)', 'img', 'alt', '{{x}}'],
   ])('card rules never reach inside markup: %s', (_name, source, tag, name, value) => {
@@ -207,10 +209,14 @@ describe('hostile notes that once broke out', () => {
     );
   });
 
-  it.each(['//host/p.png', '/\\host/p.png', '\\\\host\\p.png', 'HTTP://host/p.png'])('an image at %j is asked for first', (address) => {
+  it.each(['//host/p.png', 'HTTP://host/p.png', '<//host/p b.png>'])('an image at %j is asked for first', (address) => {
     const html = renderMarkdownHtml(`![p](${address})`, { externalImages: 'ask' });
     expect(html).toContain('class="deferred-image"');
     expect(html).not.toContain('<img');
+  });
+
+  it.each(['/\\host/p.png', '\\\\host\\p.png', '//host/p.png', 'img/p.png'])('an image at %j never loads from another host unasked', (address) => {
+    expect(auditRenderedHtml(renderMarkdownHtml(`![p](${address})`, { externalImages: 'ask' }), true)).toEqual([]);
   });
 
   it.each([
@@ -223,6 +229,56 @@ describe('hostile notes that once broke out', () => {
   });
 });
 
+describe('Markdown as every Markdown tool reads it', () => {
+  const LINK = 'target="_blank" rel="noopener noreferrer"';
+  it.each([
+    ['text in brackets', 'Status: [draft]', '<p dir="auto">Status: [draft]</p>'],
+    ['a label and a parenthesis apart', '[link] (/uri)', '<p dir="auto">[link] (/uri)</p>'],
+    ['an undefined image reference', '![foo]', '<p dir="auto">![foo]</p>'],
+    ['emphasis across a bracket', '*foo [bar* baz]', '<p dir="auto"><em>foo [bar</em> baz]</p>'],
+    ['a link title', '[link](/uri "ti&quot;tle")', `<p dir="auto"><a href="/uri" title="ti&quot;tle" ${LINK}>link</a></p>`],
+    ['an image title', '![a *b*](/i.png \'t\')', '<p dir="auto"><img src="/i.png" alt="a b" title="t"/></p>'],
+    ['a full reference', '[text][Ref]\n\n[ref]: /url "title"', `<p dir="auto"><a href="/url" title="title" ${LINK}>text</a></p>`],
+    ['a collapsed reference', '[REF][]\n\n[ref]: /url', `<p dir="auto"><a href="/url" ${LINK}>REF</a></p>`],
+    ['a shortcut reference defined later in a quote', '[ref] x\n\n> [REF]:\n> /url', `<p dir="auto"><a href="/url" ${LINK}>ref</a> x</p>\n\n\n<blockquote dir="auto"></blockquote>`],
+    ['the first definition wins', '[a]\n\n[a]: /one\n[A]: /two', `<p dir="auto"><a href="/one" ${LINK}>a</a></p>`],
+    ['an unsafe definition', '[x]\n\n[x]: javascript:alert(1)', '<p dir="auto">x</p>'],
+    ['escapes in an address', '[a](foo\\(bar\\))', `<p dir="auto"><a href="foo(bar)" ${LINK}>a</a></p>`],
+    ['references in an address', '[a](/f&ouml;&ouml;)', `<p dir="auto"><a href="/f%C3%B6%C3%B6" ${LINK}>a</a></p>`],
+    ['an escaped colon is still a scheme', '[a](javascript\\:alert(1))', '<p dir="auto">a</p>'],
+    ['a referenced letter is still a scheme', '[a](&#x6A;avascript:alert(1))', '<p dir="auto">a</p>'],
+    ['code in a quote', '> ```\n> code\n>   more\n> ```', '<blockquote dir="auto"><pre><code>code\n  more</code></pre>\n</blockquote>'],
+    ['code in a list item', '- a\n\n  ```\n  x\n   y\n  ```', '<ul><li dir="auto"><p dir="auto">a</p>\n<pre><code>x\n y</code></pre>\n</li>\n</ul>'],
+    ['an indented fence', '  ```\n  aaa\naaa\n    b\n  ```', '<pre><code>aaa\naaa\n  b</code></pre>'],
+    ['a tab half taken by a quote', '>\t\tfoo', '<blockquote dir="auto"><pre><code>  foo</code></pre>\n</blockquote>'],
+    ['setext headings', 'Title\n===\n\nSub *x*\n---', '<h1 id="h-0" data-h="0" dir="auto">Title</h1>\n\n\n<h2 id="h-1" data-h="1" dir="auto">Sub <em>x</em></h2>'],
+    ['code span padding', '`` `a` `` ` b` `  `', '<p dir="auto"><code>`a`</code> <code> b</code> <code>  </code></p>'],
+    ['a code span across lines', '`a\n  b`', '<p dir="auto"><code>a b</code></p>'],
+    ['a bare e-mail address', 'mail foo@bar.com', `<p dir="auto">mail <a href="mailto:foo@bar.com" ${LINK}>foo@bar.com</a></p>`],
+    ['an e-mail autolink', '<foo@bar.com>', `<p dir="auto"><a href="mailto:foo@bar.com" ${LINK}>foo@bar.com</a></p>`],
+    ['single and double tildes', '~a~ ~~b~~ ~c~~', '<p dir="auto"><del>a</del> <del>b</del> ~c~~</p>'],
+    ['a tight list', '- a\n- b', '<ul><li dir="auto">a</li>\n<li dir="auto">b</li>\n</ul>'],
+    ['a loose list', '- a\n\n- b', '<ul><li dir="auto"><p dir="auto">a</p>\n</li>\n<li dir="auto"><p dir="auto">b</p>\n</li>\n</ul>'],
+    ['a reference definition alone', '[x]: /u', '<p class="md-empty"></p>'],
+  ])('%s', (_name, source, html) => {
+    expect(renderMarkdownHtml(source)).toBe(html);
+  });
+
+  it.each([
+    ['missing cells are empty, extra cells dropped', '| a | b |\n|---|---|\n| 1 |\n| 1 | | 3 |', '<thead><tr><th dir="auto">a</th><th dir="auto">b</th></tr></thead><tbody><tr><td dir="auto">1</td><td dir="auto"></td></tr><tr><td dir="auto">1</td><td dir="auto"></td></tr></tbody>'],
+    ['a header-only table has no body', 'a | b\n--|--', '<thead><tr><th dir="auto">a</th><th dir="auto">b</th></tr></thead></table>'],
+  ])('tables: %s', (_name, source, html) => {
+    expect(renderMarkdownHtml(source)).toContain(html);
+  });
+
+  it('an underlined heading is in the outline under the number the renderer gives it', () => {
+    expect(parseHeadings('Intro\nline two\n===\n## B').map((heading) => [heading.level, heading.text, heading.line, heading.index])).toEqual([
+      [1, 'Intro line two', 0, 0],
+      [2, 'B', 3, 1],
+    ]);
+  });
+});
+
 describe('outline and rendered headings agree', () => {
   it.each([
     ['plain', '# A\n## B\n### C'],
@@ -232,7 +288,7 @@ describe('outline and rendered headings agree', () => {
     ['fences', '```\n# not\n```\n~~~\n# not\n~~~\n# yes'],
     ['closing marks', '# A ###\n## B#'],
     ['wiki links in headings', '# [[A|b]] x\n## [[C]]'],
-    ['setext is not counted', 'A\n===\n# B'],
+    ['setext is counted', 'A\n===\n# B\nC\nd\n---'],
   ])('%s', (_name, source) => {
     const headings = parseHeadings(source);
     const rendered = [...renderMarkdownHtml(source).matchAll(/<h(\d) id="h-(\d+)" data-h="(\d+)"/g)];

@@ -1,13 +1,16 @@
 // Markdown source to an HTML fragment, with no document object model, so that the reading view,
 // canvas cards and published pages (rendered before upload) all draw the same thing.
-import type { SyntaxNode, TreeCursor } from '@lezer/common';
+import type { SyntaxNode, Tree, TreeCursor } from '@lezer/common';
 import { stripCardStates } from './cardTails';
 import { escapeAttribute, escapeText } from './htmlEscape';
 import { linkLabel } from './links';
-import { markdownParser, sourceSlice, tokenizeWikiLinks, tokensBefore, type TokenizedText } from './markdownDialect';
+import { parseMarkdown, sourceSlice, tokenizeWikiLinks, tokensBefore, type TokenizedText } from './markdownDialect';
 import { safeUrl, zoteroPage } from './safeUrl';
 import { parseHeadings } from './outline';
 import { lineAt, lineStarts } from './lines';
+import { renderCardParagraph } from './markdownCards';
+import { codeBlockLines } from './markdownCode';
+import { decodeMarkdownText, decodeReference, encodeAddress, normalizeLabel } from './markdownText';
 
 export { safeUrl, zoteroPage } from './safeUrl';
 export { MARKDOWN_DIALECT } from './markdownDialect';
@@ -36,6 +39,9 @@ interface Context {
   options: MarkdownRenderOptions;
   lineStarts: number[];
   heading: number;
+  tree: Tree;
+  /** Reference definitions by normalised label, once a reference link asks for them. */
+  references: Map<string, Target> | null;
 }
 
 /** A range of the note as it was written: code and attribute values show a wiki link's own text. */
@@ -57,46 +63,154 @@ function text(context: Context, from: number, to: number): string {
   return out + escapeText(context.text.slice(position, to));
 }
 
-const ADDRESS_HOLDERS: ReadonlySet<string> = new Set(['Link', 'Image', 'Autolink']);
-
 /**
- * Renders the content of the cursor's node into `out`: the text between children escaped, each
- * child rendered. A cursor, not node objects, because a long note has hundreds of thousands of
- * nodes; the cursor is back on the same node afterwards.
+ * Renders the children of the cursor's node that lie in [from, to) into `out`, with the text
+ * between them escaped. A cursor, not node objects, because a long note has hundreds of thousands
+ * of nodes; the cursor is back on the same node afterwards.
  */
-function emitContent(context: Context, cursor: TreeCursor, depth: number, out: string[]): void {
-  let position = cursor.from;
-  const end = cursor.to;
-  const holdsAddress = ADDRESS_HOLDERS.has(cursor.name);
+function emitRange(context: Context, cursor: TreeCursor, from: number, to: number, depth: number, out: string[]): void {
+  let position = from;
+  const blocks = cursor.name === 'Blockquote';
   if (cursor.firstChild()) {
     do {
-      if (cursor.from > position) out.push(text(context, position, cursor.from));
-      // The address of a link or image is used by the element itself, not shown.
-      if (!(holdsAddress && cursor.name === 'URL')) emitNode(context, cursor, depth + 1, out);
+      if (cursor.to <= from) continue;
+      if (cursor.from >= to) break;
+      if (cursor.from > position) gap(context, position, cursor.from, blocks, out);
+      emitNode(context, cursor, depth + 1, out);
       position = cursor.to;
     } while (cursor.nextSibling());
     cursor.parent();
   }
-  if (end > position) out.push(text(context, position, end));
+  if (to > position) gap(context, position, to, blocks, out);
 }
 
-function content(context: Context, node: SyntaxNode, depth: number): string {
+/** Text between children; between the blocks of a quote or list item, white space is only layout. */
+function gap(context: Context, from: number, to: number, blocks: boolean, out: string[]): void {
+  if (blocks && /^\s*$/.test(context.text.slice(from, to))) return;
+  out.push(text(context, from, to));
+}
+
+function emitContent(context: Context, cursor: TreeCursor, depth: number, out: string[]): void {
+  emitRange(context, cursor, cursor.from, cursor.to, depth, out);
+}
+
+function content(context: Context, node: SyntaxNode, depth: number, from = node.from, to = node.to): string {
   const out: string[] = [];
-  emitContent(context, node.cursor(), depth, out);
+  emitRange(context, node.cursor(), from, to, depth, out);
   return out.join('');
 }
+
+/** What a node says as plain text (an image's alternative text): marks and addresses left out. */
+function plainText(context: Context, node: SyntaxNode, from: number, to: number): string {
+  let out = '';
+  let position = from;
+  const gap = (end: number): void => {
+    if (end > position) out += plainGap(context, position, end);
+  };
+  for (let child = node.firstChild; child; child = child.nextSibling) {
+    if (child.to <= from) continue;
+    if (child.from >= to) break;
+    gap(child.from);
+    position = child.to;
+    const name = child.name;
+    if (name === 'Escape') out += context.text.slice(child.from + 1, child.to);
+    else if (name === 'Entity') out += decodeReference(context.text.slice(child.from, child.to));
+    else if (name === 'InlineCode') out += codeSpan(context, child);
+    else if (name === 'Link' || name === 'Image') {
+      const label = labelRange(child);
+      out += label ? plainText(context, child, label[0], label[1]) : source(context, child.from, child.to);
+    } else if (name === 'HardBreak') out += '\n';
+    else if (!name.endsWith('Mark') && name !== 'URL' && name !== 'LinkTitle' && name !== 'LinkLabel') out += plainText(context, child, child.from, child.to);
+  }
+  gap(to);
+  return out;
+}
+
+/** Plain text of a stretch without nodes: a wiki link there reads as its label. */
+function plainGap(context: Context, from: number, to: number): string {
+  const { at } = context.tokenized;
+  if (at.length === 0) return context.text.slice(from, to);
+  let out = '';
+  let position = from;
+  for (let token = tokensBefore(context.tokenized, from); token < at.length && at[token]! < to; token++) {
+    out += context.text.slice(position, at[token]) + linkLabel(context.tokenized.links[token]!);
+    position = at[token]! + 1;
+  }
+  return out + context.text.slice(position, to);
+}
+
+/** The label of a link or image: between its opening mark and the first "]" mark. */
+function labelRange(node: SyntaxNode): [number, number] | null {
+  const open = node.firstChild;
+  if (!open || open.name !== 'LinkMark') return null;
+  for (let child = open.nextSibling; child; child = child.nextSibling) {
+    if (child.name === 'LinkMark' && child.to - child.from === 1) return [open.to, child.from];
+  }
+  return null;
+}
+
+interface Target {
+  /** The decoded address, before any check. */
+  address: string;
+  title: string | null;
+}
+
+/** The address and title of a link or image: its own, or its reference's; null when unresolved. */
+function linkTarget(context: Context, node: SyntaxNode, label: [number, number]): Target | null {
+  let inline = false;
+  let url: SyntaxNode | null = null;
+  let title: SyntaxNode | null = null;
+  let reference: SyntaxNode | null = null;
+  for (let child = node.firstChild; child; child = child.nextSibling) {
+    if (child.name === 'LinkMark' && context.text.charCodeAt(child.from) === 40 /* ( */) inline = true;
+    else if (child.name === 'URL') url = child;
+    else if (child.name === 'LinkTitle') title = child;
+    else if (child.name === 'LinkLabel') reference = child;
+  }
+  if (inline) {
+    return { address: url ? destinationText(context, url) : '', title: title ? titleText(context, title) : null };
+  }
+  const written = reference && reference.to - reference.from > 2 ? source(context, reference.from + 1, reference.to - 1) : source(context, label[0], label[1]);
+  return references(context).get(normalizeLabel(written)) ?? null;
+}
+
+/** An address as written, without its angle brackets, escapes and references decoded. */
+function destinationText(context: Context, url: SyntaxNode): string {
+  const raw = source(context, url.from, url.to);
+  return decodeMarkdownText(raw.startsWith('<') && raw.endsWith('>') && raw.length >= 2 ? raw.slice(1, -1) : raw);
+}
+
+function titleText(context: Context, title: SyntaxNode): string {
+  return decodeMarkdownText(source(context, title.from + 1, title.to - 1));
+}
+
+/** The note's reference definitions (the first of a label wins), found once, when first needed. */
+function references(context: Context): Map<string, Target> {
+  if (context.references) return context.references;
+  const found = new Map<string, Target>();
+  context.references = found;
+  if (!context.text.includes(']:')) return found;
+  const visit = (node: SyntaxNode): void => {
+    for (let child = node.firstChild; child; child = child.nextSibling) {
+      if (child.name === 'LinkReference') {
+        const label = childNamed(child, 'LinkLabel');
+        const url = childNamed(child, 'URL');
+        const title = childNamed(child, 'LinkTitle');
+        if (!label) continue;
+        const key = normalizeLabel(source(context, label.from + 1, label.to - 1));
+        if (key !== '' && !found.has(key)) found.set(key, { address: url ? destinationText(context, url) : '', title: title ? titleText(context, title) : null });
+      } else if (CONTAINERS.has(child.name)) visit(child);
+    }
+  };
+  visit(context.tree.topNode);
+  return found;
+}
+
+const CONTAINERS: ReadonlySet<string> = new Set(['Blockquote', 'BulletList', 'OrderedList', 'ListItem']);
 
 function childNamed(node: SyntaxNode, name: string): SyntaxNode | null {
   for (let child = node.firstChild; child; child = child.nextSibling) if (child.name === name) return child;
   return null;
-}
-
-/** A link destination may be written in angle brackets, which are not part of the address. */
-function destination(context: Context, node: SyntaxNode): string {
-  const url = childNamed(node, 'URL');
-  if (!url) return '';
-  const raw = source(context, url.from, url.to);
-  return raw.startsWith('<') && raw.endsWith('>') && raw.length >= 2 ? raw.slice(1, -1) : raw;
 }
 
 function pageMark(address: string, label: string): string {
@@ -104,13 +218,26 @@ function pageMark(address: string, label: string): string {
   return page !== null && !label.includes(page) ? ` <span class="md-page">p. ${escapeText(page)}</span>` : '';
 }
 
+function titleAttribute(title: string | null): string {
+  return title === null ? '' : ` title="${escapeAttribute(title)}"`;
+}
+
+/** Text that forms no link or image is shown exactly as written, brackets included. */
+function unresolved(context: Context, node: SyntaxNode, label: [number, number], depth: number): string {
+  return text(context, node.from, label[0]) + content(context, node, depth, label[0], label[1]) + text(context, label[1], node.to);
+}
+
 function renderLink(context: Context, node: SyntaxNode, depth: number): string {
-  const address = destination(context, node);
-  const label = content(context, node, depth);
-  const shown = label === '' ? escapeText(address) : label;
-  const safe = safeUrl(address, false);
+  const label = labelRange(node);
+  if (!label) return text(context, node.from, node.to);
+  const target = linkTarget(context, node, label);
+  if (!target) return unresolved(context, node, label, depth);
+  const inner = content(context, node, depth, label[0], label[1]);
+  const shown = inner === '' ? escapeText(target.address) : inner;
+  const safe = safeUrl(target.address, false);
   if (safe === null) return shown;
-  return `<a href="${escapeAttribute(safe)}" target="_blank" rel="noopener noreferrer">${shown}</a>${pageMark(safe, label)}`;
+  const href = encodeAddress(safe);
+  return `<a href="${escapeAttribute(href)}"${titleAttribute(target.title)} target="_blank" rel="noopener noreferrer">${shown}</a>${pageMark(safe, inner)}`;
 }
 
 /**
@@ -121,136 +248,159 @@ function isExternal(address: string): boolean {
   return /^(?:https?:|[\\/]{2})/i.test(address);
 }
 
-function renderImage(context: Context, node: SyntaxNode): string {
-  const address = destination(context, node);
-  const raw = source(context, node.from, node.to);
-  const close = raw.indexOf(']');
-  const alt = raw.slice(2, close < 0 ? raw.length : close);
-  const safe = safeUrl(address, true);
+function renderImage(context: Context, node: SyntaxNode, depth: number): string {
+  const label = labelRange(node);
+  if (!label) return text(context, node.from, node.to);
+  const target = linkTarget(context, node, label);
+  if (!target) return unresolved(context, node, label, depth);
+  const alt = plainText(context, node, label[0], label[1]);
+  const safe = safeUrl(target.address, true);
   if (safe === null) return escapeText(alt);
-  if (context.options.externalImages === 'ask' && isExternal(safe)) {
+  const src = encodeAddress(safe);
+  if (context.options.externalImages === 'ask' && isExternal(src)) {
     // The address stays out of `src`: a browser would fetch it at once and tell the foreign server.
-    return `<button type="button" class="deferred-image" data-image-src="${escapeAttribute(safe)}" data-image-alt="${escapeAttribute(alt)}">${escapeText(alt)}</button>`;
+    return `<button type="button" class="deferred-image" data-image-src="${escapeAttribute(src)}" data-image-alt="${escapeAttribute(alt)}"${titleAttribute(target.title)}>${escapeText(alt)}</button>`;
   }
-  return `<img src="${escapeAttribute(safe)}" alt="${escapeAttribute(alt)}"/>`;
+  return `<img src="${escapeAttribute(src)}" alt="${escapeAttribute(alt)}"${titleAttribute(target.title)}/>`;
 }
 
-/** A bare "www." address is absolute on the web, never relative to the page. */
+/** A bare "www." address is absolute on the web, never relative to the page; an e-mail address is mail. */
 function autolinkHref(value: string): string {
-  return /^www\./i.test(value) ? `https://${value}` : value;
+  if (/^www\./i.test(value)) return `https://${value}`;
+  if (!/^[a-z][a-z0-9+.-]*:/i.test(value) && value.includes('@')) return `mailto:${value}`;
+  return value;
 }
 
 function renderAutolink(context: Context, value: string): string {
-  const href = autolinkHref(value);
-  const safe = safeUrl(href, false);
+  const safe = safeUrl(autolinkHref(value), false);
   if (safe === null) return escapeText(value);
-  return `<a href="${escapeAttribute(safe)}" target="_blank" rel="noopener noreferrer">${escapeText(value)}</a>`;
+  return `<a href="${escapeAttribute(encodeAddress(safe))}" target="_blank" rel="noopener noreferrer">${escapeText(value)}</a>`;
 }
 
-const OPENING_FENCE = /^[ \t]*(?:`{3,}|~{3,})[^\n]*\n?/;
-const CLOSING_FENCE = /\n?[ \t]*(?:`{3,}|~{3,})[ \t]*$/;
-const INFO_WORD = /^[ \t]*(?:`{3,}|~{3,})[ \t]*([\p{L}\p{N}_#+.-]+)/u;
+const INFO_WORD = /^([\p{L}\p{N}_#+.-]+)/u;
 
 function renderCode(context: Context, node: SyntaxNode): string {
-  // Code is literal: a wiki link in it is the text that was written.
-  const raw = source(context, node.from, node.to);
-  let body: string;
   let word = '';
   if (node.name === 'FencedCode') {
-    word = (INFO_WORD.exec(raw)?.[1] ?? '').toLowerCase();
-    const afterOpening = raw.replace(OPENING_FENCE, '');
-    body = afterOpening.replace(CLOSING_FENCE, '');
-  } else {
-    body = raw
-      .split('\n')
-      .map((line) => line.replace(/^(?: {1,4}|\t)/, ''))
-      .join('\n');
+    const info = childNamed(node, 'CodeInfo');
+    if (info) word = (INFO_WORD.exec(decodeMarkdownText(source(context, info.from, info.to)))?.[1] ?? '').toLowerCase();
   }
+  // Code is literal: a wiki link in it is the text that was written.
+  const body = codeBlockLines(context.text, node)
+    .map((line) => (line.spaces > 0 ? ' '.repeat(line.spaces) : '') + source(context, line.from, line.to))
+    .join('\n');
   const cls = word === '' ? '' : ` class="language-${escapeAttribute(word)}"`;
   return `<pre><code${cls}>${escapeText(body)}</code></pre>\n`;
+}
+
+/** A code span: line breaks are spaces, and one space on each side is padding when both are there. */
+function codeSpan(context: Context, node: SyntaxNode): string {
+  const open = node.firstChild;
+  const close = node.lastChild;
+  if (!open || !close || open === close) return source(context, node.from, node.to);
+  let raw = '';
+  let position = open.to;
+  // Quote marks of continuation lines belong to the container, not to the code.
+  for (let child = open.nextSibling; child && child !== close; child = child.nextSibling) {
+    raw += source(context, position, child.from);
+    position = child.to;
+  }
+  raw += source(context, position, close.from);
+  if (raw.includes('\n')) raw = raw.replace(/\n[ \t]*/g, ' ');
+  return raw.length >= 2 && raw.startsWith(' ') && raw.endsWith(' ') && raw.trim() !== '' ? raw.slice(1, -1) : raw;
+}
+
+/** A table's cells are the stretches between its pipes, so an empty cell is still a cell. */
+function rowCells(context: Context, row: SyntaxNode, depth: number): string[] {
+  const cells: string[] = [];
+  let cell: SyntaxNode | null = null;
+  let opened = false;
+  for (let child = row.firstChild; child; child = child.nextSibling) {
+    if (child.name === 'TableDelimiter') {
+      // A pipe at the row's start opens the row, not a cell.
+      if (opened || child.from > row.from) cells.push(cell ? content(context, cell, depth + 1).trim() : '');
+      opened = true;
+      cell = null;
+    } else if (child.name === 'TableCell') cell = child;
+  }
+  // Whatever follows the last pipe is a cell; a pipe at the row's end closes the row.
+  if (cell) cells.push(content(context, cell, depth + 1).trim());
+  return cells;
+}
+
+/** Every row has the header's number of cells: missing ones are empty, extra ones dropped. */
+function rowHtml(cells: readonly string[], columns: number, tag: string): string {
+  let out = '';
+  for (let i = 0; i < columns; i++) out += `<${tag} dir="auto">${cells[i] ?? ''}</${tag}>`;
+  return `<tr>${out}</tr>`;
 }
 
 function renderTable(context: Context, node: SyntaxNode, depth: number): string {
   let head = '';
   let body = '';
+  let columns = 0;
   for (let row = node.firstChild; row; row = row.nextSibling) {
-    if (row.name !== 'TableHeader' && row.name !== 'TableRow') continue;
-    const tag = row.name === 'TableHeader' ? 'th' : 'td';
-    let cells = '';
-    for (let cell = row.firstChild; cell; cell = cell.nextSibling) {
-      if (cell.name !== 'TableCell') continue;
-      cells += `<${tag} dir="auto">${content(context, cell, depth + 1).trim()}</${tag}>`;
-    }
-    if (row.name === 'TableHeader') head += `<tr>${cells}</tr>`;
-    else body += `<tr>${cells}</tr>`;
+    if (row.name === 'TableHeader') {
+      const cells = rowCells(context, row, depth);
+      columns = cells.length;
+      head += rowHtml(cells, columns, 'th');
+    } else if (row.name === 'TableRow') body += rowHtml(rowCells(context, row, depth), columns, 'td');
   }
-  return `<div class="md-table-wrap"><table><thead>${head}</thead><tbody>${body}</tbody></table></div>\n`;
+  return `<div class="md-table-wrap"><table><thead>${head}</thead>${body === '' ? '' : `<tbody>${body}</tbody>`}</table></div>\n`;
 }
 
-const CLOZE = /\{\{([^{}\n]+)\}\}/g;
-const CLOZE_ONE = /\{\{[^{}\n]+\}\}/;
-const TAG = /<[^>]*>/g;
-
-/**
- * The card rules read text only, never markup: every tag is masked by characters that are no card
- * syntax, and the real HTML is cut at the places found in the masked copy. Sound because this
- * renderer's own output has a "<" only where a tag begins and a ">" only where it ends (text and
- * attribute values escape both), so no address or title can break out of its attribute.
- */
-function maskTags(html: string): string {
-  return html.replace(TAG, (tag) => '\u0000'.repeat(tag.length));
+/** Whether a stretch between two blocks holds a blank line (quote marks are no content). */
+function blankBetween(context: Context, from: number, to: number): boolean {
+  return /\n[ \t>]*\n/.test(context.text.slice(from, to));
 }
 
-function cardParagraph(question: string, answer: string): string {
-  return `<p class="md-card" dir="auto"><span class="md-card-q">${question}</span><span class="md-card-a">${answer}</span></p>\n`;
-}
-
-/** In a deck, the lines of one paragraph may be several cards written one after another. */
-function renderCardParagraph(rendered: string): string {
-  const masked = maskTags(rendered);
-  let out = '';
-  let pending: string[] = [];
-  let split = -1;
-  const flush = (): void => {
-    if (pending.length === 0) return;
-    if (split >= 1) out += cardParagraph(pending.slice(0, split).join('\n'), pending.slice(split).join('\n'));
-    else out += `<p dir="auto">${pending.join('\n')}</p>\n`;
-    pending = [];
-    split = -1;
-  };
-  let start = 0;
-  while (start <= masked.length) {
-    const feed = masked.indexOf('\n', start);
-    const end = feed < 0 ? masked.length : feed;
-    const line = rendered.slice(start, end);
-    const mask = masked.slice(start, end);
-    start = end + 1;
-    const separator = mask.indexOf(' :: ');
-    if (separator > 0) {
-      flush();
-      out += cardParagraph(line.slice(0, separator), line.slice(separator + 4));
-      continue;
+/** A list is tight when no blank line separates its items or the blocks inside one item. */
+function isTight(context: Context, list: SyntaxNode): boolean {
+  let previous = -1;
+  for (let item = list.firstChild; item; item = item.nextSibling) {
+    if (item.name !== 'ListItem') continue;
+    if (previous >= 0 && blankBetween(context, previous, item.from)) return false;
+    previous = item.to;
+    let blockEnd = -1;
+    for (let child = item.firstChild; child; child = child.nextSibling) {
+      if (child.name === 'ListMark') continue;
+      if (blockEnd >= 0 && blankBetween(context, blockEnd, child.from)) return false;
+      blockEnd = child.to;
     }
-    if (mask.includes('{{') && CLOZE_ONE.test(mask)) {
-      flush();
-      let marked = '';
-      let position = 0;
-      for (const gap of mask.matchAll(CLOZE)) {
-        const at = gap.index;
-        marked += `${line.slice(position, at)}<mark class="md-cloze">${line.slice(at + 2, at + gap[0].length - 2)}</mark>`;
-        position = at + gap[0].length;
-      }
-      out += `<p class="md-card md-card-cloze" dir="auto">${marked}${line.slice(position)}</p>\n`;
-      continue;
-    }
-    if (mask.trim() === '?' && pending.length > 0 && split < 0) {
-      split = pending.length;
-      continue;
-    }
-    pending.push(line);
   }
-  flush();
-  return out;
+  return true;
+}
+
+function emitList(context: Context, cursor: TreeCursor, depth: number, out: string[], tag: string): void {
+  const tight = isTight(context, cursor.node);
+  out.push(`<${tag}>`);
+  if (cursor.firstChild()) {
+    do {
+      if (cursor.name === 'ListItem') emitListItem(context, cursor, tight, depth + 1, out);
+    } while (cursor.nextSibling());
+    cursor.parent();
+  }
+  out.push(`</${tag}>\n`);
+}
+
+function emitListItem(context: Context, cursor: TreeCursor, tight: boolean, depth: number, out: string[]): void {
+  out.push('<li dir="auto">');
+  let position = cursor.from;
+  const end = cursor.to;
+  if (cursor.firstChild()) {
+    do {
+      if (cursor.from > position) gap(context, position, cursor.from, true, out);
+      const name = cursor.name;
+      // In a tight list a paragraph is only its text; a task line is drawn bare unless the list is loose.
+      if (name === 'Paragraph' && tight && !context.options.cards) emitContent(context, cursor, depth + 1, out);
+      else if (name === 'Task' && !tight) wrap(context, cursor, depth + 1, out, '<p dir="auto">', '</p>\n');
+      else emitNode(context, cursor, depth + 1, out);
+      position = cursor.to;
+    } while (cursor.nextSibling());
+    cursor.parent();
+  }
+  if (end > position) gap(context, position, end, true, out);
+  out.push('</li>\n');
 }
 
 function emitNode(context: Context, cursor: TreeCursor, depth: number, out: string[]): void {
@@ -271,6 +421,12 @@ function emitNode(context: Context, cursor: TreeCursor, depth: number, out: stri
         wrap(context, cursor, depth, out, '<p dir="auto">', '</p>\n');
       }
       return;
+    case 'BulletList':
+      emitList(context, cursor, depth, out, 'ul');
+      return;
+    case 'OrderedList':
+      emitList(context, cursor, depth, out, 'ol');
+      return;
     case 'HeaderMark':
     case 'EmphasisMark':
     case 'StrikethroughMark':
@@ -278,6 +434,7 @@ function emitNode(context: Context, cursor: TreeCursor, depth: number, out: stri
     case 'LinkMark':
     case 'QuoteMark':
     case 'ListMark':
+    case 'LinkReference':
       return;
     default: {
       const element = ELEMENTS[cursor.name];
@@ -290,9 +447,6 @@ function emitNode(context: Context, cursor: TreeCursor, depth: number, out: stri
 // Nodes that become one element around their rendered content.
 const ELEMENTS: Readonly<Record<string, readonly [string, string]>> = {
   Blockquote: ['<blockquote dir="auto">', '</blockquote>\n'],
-  BulletList: ['<ul>', '</ul>\n'],
-  OrderedList: ['<ol>', '</ol>\n'],
-  ListItem: ['<li dir="auto">', '</li>\n'],
   Emphasis: ['<em>', '</em>'],
   StrongEmphasis: ['<strong>', '</strong>'],
   Strikethrough: ['<del>', '</del>'],
@@ -304,18 +458,16 @@ function wrap(context: Context, cursor: TreeCursor, depth: number, out: string[]
   out.push(close);
 }
 
+const HEADING = /^(?:ATXHeading|SetextHeading)([1-6])$/;
+
 function renderNode(context: Context, node: SyntaxNode, depth: number): string {
+  const heading = HEADING.exec(node.name);
+  if (heading) {
+    const level = heading[1];
+    const index = context.heading++;
+    return `<h${level} id="${HEADING_ANCHOR}${index}" data-h="${index}" dir="auto">${content(context, node, depth).trim()}</h${level}>\n`;
+  }
   switch (node.name) {
-    case 'ATXHeading1':
-    case 'ATXHeading2':
-    case 'ATXHeading3':
-    case 'ATXHeading4':
-    case 'ATXHeading5':
-    case 'ATXHeading6': {
-      const level = node.name.slice(-1);
-      const index = context.heading++;
-      return `<h${level} id="${HEADING_ANCHOR}${index}" data-h="${index}" dir="auto">${content(context, node, depth).trim()}</h${level}>\n`;
-    }
     case 'FencedCode':
     case 'CodeBlock':
       return renderCode(context, node);
@@ -324,19 +476,21 @@ function renderNode(context: Context, node: SyntaxNode, depth: number): string {
     case 'HardBreak':
       return '<br/>\n';
     case 'InlineCode':
-      return `<code>${escapeText(source(context, node.from, node.to).replace(/^`+|`+$/g, ''))}</code>`;
+      return `<code>${escapeText(codeSpan(context, node))}</code>`;
     case 'Link':
       return renderLink(context, node, depth);
     case 'Image':
-      return renderImage(context, node);
+      return renderImage(context, node, depth);
     case 'Table':
       return renderTable(context, node, depth);
-    case 'Autolink':
-      return renderAutolink(context, source(context, node.from, node.to).replace(/^</, '').replace(/>$/, ''));
+    case 'Autolink': {
+      const url = childNamed(node, 'URL');
+      return url ? renderAutolink(context, source(context, url.from, url.to)) : text(context, node.from, node.to);
+    }
     case 'Escape':
       return text(context, node.from + 1, node.to);
     case 'Entity':
-      return context.text.slice(node.from, node.to);
+      return escapeText(decodeReference(context.text.slice(node.from, node.to)));
     case 'URL':
       // Inside a link, image or autolink the address is used there; here it is a bare address.
       return renderAutolink(context, source(context, node.from, node.to));
@@ -368,9 +522,10 @@ function render(note: string, options: MarkdownRenderOptions): string {
   const tokenized = tokenizeWikiLinks(options.cards ? stripCardStates(note) : note);
   const { text } = tokenized;
   const links = tokenized.links.map((link) => renderWikiLink(link.target, linkLabel(link), options));
-  const context: Context = { text, tokenized, links, options, lineStarts: lineStarts(text), heading: 0 };
+  const tree = parseMarkdown(text);
+  const context: Context = { text, tokenized, links, options, lineStarts: lineStarts(text), heading: 0, tree, references: null };
   const out: string[] = [];
-  emitNode(context, markdownParser.parse(text).cursor(), 0, out);
+  emitNode(context, tree.cursor(), 0, out);
   const html = out.join('').trim();
   return html === '' ? '<p class="md-empty"></p>' : html;
 }

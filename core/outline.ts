@@ -2,7 +2,7 @@
 // so a heading's index here is the number the rendered heading carries (indented, quoted and empty
 // headings included), and an outline click lands on the right element.
 import type { SyntaxNode } from '@lezer/common';
-import { markdownParser, sourceSlice, tokenizeWikiLinks, type TokenizedText } from './markdownDialect';
+import { parseMarkdown, sourceSlice, tokenizeWikiLinks, type TokenizedText } from './markdownDialect';
 import { lineAt, lineStarts } from './lines';
 
 export interface Heading {
@@ -20,7 +20,9 @@ export interface OutlineNode extends Heading {
   children: OutlineNode[];
 }
 
-const ATX = /^ATXHeading([1-6])$/;
+const HEADING = /^(?:ATXHeading|SetextHeading)([1-6])$/;
+// Headings stand only in the document and in these; nothing inside a paragraph is visited.
+const CONTAINERS: ReadonlySet<string> = new Set(['Document', 'Blockquote', 'BulletList', 'OrderedList', 'ListItem']);
 
 function headingText(tokenized: TokenizedText, node: SyntaxNode): string {
   let from = node.from;
@@ -29,19 +31,20 @@ function headingText(tokenized: TokenizedText, node: SyntaxNode): string {
   if (first && first.name === 'HeaderMark' && first.from === node.from) from = first.to;
   const last = node.lastChild;
   if (last && last.name === 'HeaderMark' && last.from > node.from) to = last.from;
-  return sourceSlice(tokenized, from, to).trim();
+  // An underlined heading may span lines; the outline shows it on one.
+  return sourceSlice(tokenized, from, to).trim().replace(/[ \t]*\n\s*/g, ' ');
 }
 
 export function parseHeadings(source: string): Heading[] {
-  if (!source.includes('#')) return [];
+  if (!source.includes('#') && !source.includes('=') && !source.includes('-')) return [];
   const tokenized = tokenizeWikiLinks(source);
   const { text } = tokenized;
   const tokenStarts = lineStarts(text);
   const sourceStarts = lineStarts(source);
   const headings: Heading[] = [];
-  const cursor = markdownParser.parse(text).cursor();
+  const cursor = parseMarkdown(text).cursor();
   do {
-    const level = ATX.exec(cursor.name);
+    const level = HEADING.exec(cursor.name);
     if (!level) continue;
     // Tokens never contain line breaks: a line has the same number in both texts.
     const line = lineAt(tokenStarts, cursor.from);
@@ -52,7 +55,7 @@ export function parseHeadings(source: string): Heading[] {
       from: sourceStarts[line] ?? 0,
       index: headings.length,
     });
-  } while (cursor.next());
+  } while (cursor.next(CONTAINERS.has(cursor.name)));
   return headings;
 }
 

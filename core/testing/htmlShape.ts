@@ -34,7 +34,10 @@ export interface ShapeOptions {
 }
 
 const ourWrapper = (element: Element): boolean =>
-  (element.tagName === 'div' && attribute(element, 'class') === 'md-table-wrap') || element.tagName === 'article';
+  (element.tagName === 'div' && attribute(element, 'class') === 'md-table-wrap') ||
+  element.tagName === 'article' ||
+  // What a note that shows nothing shows.
+  (element.tagName === 'p' && attribute(element, 'class') === 'md-empty');
 
 /**
  * A canonical text of a fragment: elements as tag names with the compared attributes, text with
@@ -59,7 +62,7 @@ export function htmlShape(html: string, options: ShapeOptions = {}): string {
           return value === undefined ? [] : [` ${name}=${JSON.stringify(value)}`];
         });
         const block = BLOCKS.has(child.tagName);
-        out.push(`${block ? '\n' : ''}<${child.tagName}${attrs.join('')}>`);
+        out.push(`${block ? '\n' : ''}<${child.tagName}${attrs.join('')}>${block ? '\n' : ''}`);
         if (child.tagName === 'pre') {
           // Code keeps its white space, but not its final line feeds, which nobody sees.
           const code: string[] = [];
@@ -68,7 +71,7 @@ export function htmlShape(html: string, options: ShapeOptions = {}): string {
           code.push(...out.splice(0));
           out.push(...saved, code.join('').replace(/\n+(?=(?:<\/code>)?$)/, '').replace(/\n/g, '\\n'));
         } else walk(child, pre);
-        out.push(`</${child.tagName}>${block ? '\n' : ''}`);
+        out.push(`${block ? '\n' : ''}</${child.tagName}>${block ? '\n' : ''}`);
       }
     }
   };

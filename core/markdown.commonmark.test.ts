@@ -1,0 +1,136 @@
+// The renderer against the CommonMark examples (read from the installed commonmark-spec package),
+// compared by element structure and text: our own attributes and wrappers are set aside, and
+// examples with raw HTML, which notes show as text on purpose, are counted apart. Every example
+// that still differs is listed below with the reason it differs on purpose.
+import { createRequire } from 'node:module';
+import { parseFragment, serialize, type DefaultTreeAdapterMap } from 'parse5';
+import { describe, expect, it } from 'vitest';
+import { renderMarkdownHtml } from './markdown';
+import { parseMarkdown } from './markdownDialect';
+import { safeUrl } from './safeUrl';
+import { attribute, htmlShape } from './testing/htmlShape';
+import { auditRenderedHtml } from './testing/renderAudit';
+
+interface Example {
+  markdown: string;
+  html: string;
+  section: string;
+  number: number;
+}
+
+const require = createRequire(import.meta.url);
+// The examples write a tab as "→".
+const EXAMPLES: Example[] = (require('commonmark-spec') as { tests: Example[] }).tests.map((example) => ({
+  ...example,
+  markdown: example.markdown.replace(/→/g, '\t'),
+  html: example.html.replace(/→/g, '\t'),
+}));
+
+const RAW_HTML = new Set(['HTMLBlock', 'HTMLTag', 'Comment', 'ProcessingInstruction', 'CommentBlock', 'ProcessingInstructionBlock']);
+
+function hasRawHtml(markdown: string): boolean {
+  let found = false;
+  parseMarkdown(markdown).iterate({
+    enter: (node) => {
+      if (RAW_HTML.has(node.name)) found = true;
+      return !found;
+    },
+  });
+  return found;
+}
+
+type Node = DefaultTreeAdapterMap['childNode'];
+type Parent = DefaultTreeAdapterMap['parentNode'];
+
+/**
+ * The reference output with our address rules applied: a link whose address `safeUrl` refuses
+ * is its label (or its address when the label is empty), a refused image is its alternative text,
+ * and a link with an empty label shows its address.
+ */
+function withOurAddressRules(html: string): string {
+  const fragment = parseFragment(html);
+  const textNode = (value: string, parentNode: Parent): Node => ({ nodeName: '#text', value, parentNode }) as Node;
+  const visit = (parent: Parent): void => {
+    const children: Node[] = [];
+    for (const child of parent.childNodes as Node[]) {
+      if (!('tagName' in child)) {
+        children.push(child);
+        continue;
+      }
+      visit(child);
+      const href = child.tagName === 'a' ? attribute(child, 'href') : undefined;
+      const src = child.tagName === 'img' ? attribute(child, 'src') : undefined;
+      if (href !== undefined && safeUrl(href, false) === null) {
+        children.push(...(child.childNodes.length > 0 ? child.childNodes : [textNode(href, parent)]));
+      } else if (src !== undefined && safeUrl(src, true) === null) {
+        children.push(textNode(attribute(child, 'alt') ?? '', parent));
+      } else {
+        if (href !== undefined && child.childNodes.length === 0) child.childNodes.push(textNode(href, child));
+        children.push(child);
+      }
+    }
+    parent.childNodes = children;
+  };
+  visit(fragment);
+  return serialize(fragment);
+}
+
+/** Examples that differ even under our address rules, and why that is on purpose or out of reach. */
+const DIFFERENCES: Readonly<Record<number, string>> = {
+  259: 'the parser does not end the paragraph of a list item at a blank line written as ">>" inside two block quotes opened as "> >"',
+  548: '"[[…]]" is a wiki link in a note, not a bracketed reference',
+  559: '"[[…]]" is a wiki link in a note, not a bracketed reference',
+  590: '"[[…]]" is a wiki link in a note, not a bracketed reference',
+  602: 'GitHub-flavoured Markdown: a bare web address is a link, also inside angle brackets that do not form an autolink',
+  608: 'GitHub-flavoured Markdown: a bare web address is a link, also inside angle brackets that do not form an autolink',
+  611: 'GitHub-flavoured Markdown: a bare web address is a link',
+  612: 'GitHub-flavoured Markdown: a bare e-mail address is a mailto: link',
+};
+
+/** Examples that differ only by our address rules (checked below to pass once those are applied). */
+const ADDRESS_RULES: Readonly<Record<number, string>> = {
+  200: 'an empty address is refused',
+  484: 'a link with an empty label shows its address',
+  485: 'an empty address is refused',
+  486: 'an empty address is refused',
+  487: 'an empty address is refused',
+  500: 'the decoded address "foo):" has a colon before any "/": a disguised scheme',
+  567: 'an empty address is refused',
+  596: 'irc: is not an allowed scheme',
+  598: 'a+b+c: is not an allowed scheme',
+  599: 'made-up-scheme: is not an allowed scheme',
+  601: 'localhost: is not an allowed scheme',
+};
+
+const rendered = (example: Example): string => htmlShape(renderMarkdownHtml(example.markdown, { externalImages: 'load' }));
+const plain = EXAMPLES.filter((example) => !hasRawHtml(example.markdown));
+
+describe('CommonMark examples', () => {
+  it.each(plain.map((example) => [example.number, example.section, example] as const))('example %i (%s)', (number, _section, example) => {
+    const ours = rendered(example);
+    const reference = htmlShape(example.html);
+    if (DIFFERENCES[number]) {
+      // A listed difference that went away must leave the list.
+      expect(ours, DIFFERENCES[number]).not.toBe(reference);
+    } else if (ADDRESS_RULES[number]) {
+      expect(ours, ADDRESS_RULES[number]).not.toBe(reference);
+      expect(ours).toBe(htmlShape(withOurAddressRules(example.html)));
+    } else {
+      expect(ours).toBe(reference);
+    }
+  });
+
+  it('at least 98% of the examples without raw HTML pass under our address rules', () => {
+    const strict = plain.filter((example) => rendered(example) === htmlShape(example.html)).length;
+    const ruled = plain.filter((example) => rendered(example) === htmlShape(withOurAddressRules(example.html))).length;
+    const share = (n: number) => `${n}/${plain.length} = ${((100 * n) / plain.length).toFixed(1)}%`;
+    console.log(`CommonMark examples without raw HTML: ${share(strict)} as written, ${share(ruled)} under our address rules; ${EXAMPLES.length - plain.length} with raw HTML set apart`);
+    expect(ruled / plain.length).toBeGreaterThanOrEqual(0.98);
+  });
+
+  it('examples with raw HTML never pass any of it through', () => {
+    for (const example of EXAMPLES.filter((candidate) => !plain.includes(candidate))) {
+      expect(auditRenderedHtml(renderMarkdownHtml(example.markdown), false), example.markdown).toEqual([]);
+    }
+  });
+});
