@@ -5,6 +5,7 @@ import { performance } from 'node:perf_hooks';
 import { isDeepStrictEqual } from 'node:util';
 import { buildLinkIndex, LinkIndexCache, type LinkSource } from '../core/links';
 import { renderMarkdownHtml } from '../core/markdown';
+import { parseMarkdown } from '../core/markdownDialect';
 import { search, SearchCache, type SearchDoc } from '../core/search';
 import { ABSENT_WORD, generateTextFixture, RARE_WORD } from './fixtures/textFixture';
 
@@ -135,8 +136,15 @@ function renderBench(docs: readonly SearchDoc[]): void {
   ];
   for (const [name, source] of heavy) {
     const times: number[] = [];
-    for (let run = 0; run < 5; run++) times.push(timed(() => renderMarkdownHtml(source))[1]);
+    const parses: number[] = [];
+    // Interleaved, so that both figures see the same machine.
+    for (let run = 0; run < 7; run++) {
+      times.push(timed(() => renderMarkdownHtml(source))[1]);
+      parses.push(timed(() => parseMarkdown(source))[1]);
+    }
     row(`  ${name} (${(source.length / 1000).toFixed(0)} K chars)`, times, `target < ${HEAVY_RENDER_TARGET_MS} ms: ${quantile(times, 0.5) < HEAVY_RENDER_TARGET_MS ? 'met' : 'NOT MET'}`);
+    const share = (100 * quantile(parses, 0.5)) / quantile(times, 0.5);
+    row(`    of which the Markdown parse alone`, parses, `(${share.toFixed(0)}% of the render)`);
   }
 }
 

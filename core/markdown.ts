@@ -37,7 +37,7 @@ interface Context {
   /** The finished element of each wiki link, by token. */
   links: string[];
   options: MarkdownRenderOptions;
-  lineStarts: number[];
+  lineStarts: number[] | null;
   heading: number;
   tree: Tree;
   /** Reference definitions by normalised label, once a reference link asks for them. */
@@ -427,6 +427,43 @@ function emitNode(context: Context, cursor: TreeCursor, depth: number, out: stri
     case 'OrderedList':
       emitList(context, cursor, depth, out, 'ol');
       return;
+    case 'ATXHeading1':
+    case 'ATXHeading2':
+    case 'ATXHeading3':
+    case 'ATXHeading4':
+    case 'ATXHeading5':
+    case 'ATXHeading6':
+    case 'SetextHeading1':
+    case 'SetextHeading2': {
+      const level = cursor.name.charAt(cursor.name.length - 1);
+      const index = context.heading++;
+      const inner: string[] = [];
+      emitContent(context, cursor, depth, inner);
+      out.push(`<h${level} id="${HEADING_ANCHOR}${index}" data-h="${index}" dir="auto">${inner.join('').trim()}</h${level}>\n`);
+      return;
+    }
+    case 'HorizontalRule':
+      out.push('<hr/>\n');
+      return;
+    case 'HardBreak':
+      out.push('<br/>\n');
+      return;
+    case 'Escape':
+      out.push(text(context, cursor.from + 1, cursor.to));
+      return;
+    case 'Entity':
+      out.push(escapeText(decodeReference(context.text.slice(cursor.from, cursor.to))));
+      return;
+    case 'URL':
+      // Inside a link, image or autolink the address is used there; here it is a bare address.
+      out.push(renderAutolink(context, source(context, cursor.from, cursor.to)));
+      return;
+    case 'TaskMarker': {
+      const done = /[xX]/.test(context.text.slice(cursor.from, cursor.to));
+      const line = lineAt(lineStartsOf(context), cursor.from);
+      out.push(`<input class="md-task-checkbox" type="checkbox" data-task-line="${line}" aria-label="${done ? DONE_LABEL : TODO_LABEL}"${done ? ' checked' : ''}/>`);
+      return;
+    }
     case 'HeaderMark':
     case 'EmphasisMark':
     case 'StrikethroughMark':
@@ -444,6 +481,12 @@ function emitNode(context: Context, cursor: TreeCursor, depth: number, out: stri
   }
 }
 
+/** Line numbers are needed only for checkboxes; most notes have none. */
+function lineStartsOf(context: Context): number[] {
+  context.lineStarts ??= lineStarts(context.text);
+  return context.lineStarts;
+}
+
 // Nodes that become one element around their rendered content.
 const ELEMENTS: Readonly<Record<string, readonly [string, string]>> = {
   Blockquote: ['<blockquote dir="auto">', '</blockquote>\n'],
@@ -458,23 +501,11 @@ function wrap(context: Context, cursor: TreeCursor, depth: number, out: string[]
   out.push(close);
 }
 
-const HEADING = /^(?:ATXHeading|SetextHeading)([1-6])$/;
-
 function renderNode(context: Context, node: SyntaxNode, depth: number): string {
-  const heading = HEADING.exec(node.name);
-  if (heading) {
-    const level = heading[1];
-    const index = context.heading++;
-    return `<h${level} id="${HEADING_ANCHOR}${index}" data-h="${index}" dir="auto">${content(context, node, depth).trim()}</h${level}>\n`;
-  }
   switch (node.name) {
     case 'FencedCode':
     case 'CodeBlock':
       return renderCode(context, node);
-    case 'HorizontalRule':
-      return '<hr/>\n';
-    case 'HardBreak':
-      return '<br/>\n';
     case 'InlineCode':
       return `<code>${escapeText(codeSpan(context, node))}</code>`;
     case 'Link':
@@ -486,18 +517,6 @@ function renderNode(context: Context, node: SyntaxNode, depth: number): string {
     case 'Autolink': {
       const url = childNamed(node, 'URL');
       return url ? renderAutolink(context, source(context, url.from, url.to)) : text(context, node.from, node.to);
-    }
-    case 'Escape':
-      return text(context, node.from + 1, node.to);
-    case 'Entity':
-      return escapeText(decodeReference(context.text.slice(node.from, node.to)));
-    case 'URL':
-      // Inside a link, image or autolink the address is used there; here it is a bare address.
-      return renderAutolink(context, source(context, node.from, node.to));
-    case 'TaskMarker': {
-      const done = /[xX]/.test(context.text.slice(node.from, node.to));
-      const line = lineAt(context.lineStarts, node.from);
-      return `<input class="md-task-checkbox" type="checkbox" data-task-line="${line}" aria-label="${done ? DONE_LABEL : TODO_LABEL}"${done ? ' checked' : ''}/>`;
     }
     default:
       // Raw HTML and anything unknown is shown as its text, never passed through.
@@ -517,13 +536,12 @@ function renderWikiLink(target: string, label: string, options: MarkdownRenderOp
   return `<a class="wiki-link" href="${escapeAttribute(href)}" rel="noopener noreferrer">${shown}</a>`;
 }
 
-
 function render(note: string, options: MarkdownRenderOptions): string {
   const tokenized = tokenizeWikiLinks(options.cards ? stripCardStates(note) : note);
   const { text } = tokenized;
   const links = tokenized.links.map((link) => renderWikiLink(link.target, linkLabel(link), options));
   const tree = parseMarkdown(text);
-  const context: Context = { text, tokenized, links, options, lineStarts: lineStarts(text), heading: 0, tree, references: null };
+  const context: Context = { text, tokenized, links, options, lineStarts: null, heading: 0, tree, references: null };
   const out: string[] = [];
   emitNode(context, tree.cursor(), 0, out);
   const html = out.join('').trim();
