@@ -1,6 +1,7 @@
 import { beforeEach, describe, expect, test, vi } from 'vitest';
 import { installLocalStorage } from './testing/localStorage';
 import { readExternalImagesMode, subscribeExternalImagesMode, writeExternalImagesMode } from './externalImages';
+import { qslText, writeLanguage } from './i18n';
 import { renderPublishedNoteHtml, renderReadingHtml } from './markdownPresentation';
 
 beforeEach(() => {
@@ -49,5 +50,25 @@ describe('reading and publishing', () => {
     expect(html).toContain('<a class="wiki-link" href="https://p.example/pub" rel="noopener noreferrer">Pub</a>');
     expect(html).toContain('<span class="wiki-link-plain">Not</span>');
     expect(html.endsWith('</article>')).toBe(true);
+  });
+});
+
+describe('task checkboxes speak the interface language', () => {
+  test.each([
+    ['en', 'Mark as done', 'Mark as not done'],
+    ['ru', 'Отметить выполненной', 'Снять отметку о выполнении'],
+    ['kk-Cyrl', 'Орындалды деп белгілеу', 'Орындалмады деп белгілеу'],
+    // Latin Kazakh is derived from the Cyrillic table.
+    ['kk-Latn', qslText('Орындалды деп белгілеу'), qslText('Орындалмады деп белгілеу')],
+  ] as const)('%s', (language, markDone, markNotDone) => {
+    writeLanguage(language);
+    try {
+      for (const html of [renderReadingHtml('- [ ] a\n- [x] b'), renderPublishedNoteHtml('- [ ] a\n- [x] b', () => null)]) {
+        expect(html).toContain(`data-task-line="0" aria-label="${markDone}"/>`);
+        expect(html).toContain(`data-task-line="1" aria-label="${markNotDone}" checked/>`);
+      }
+    } finally {
+      writeLanguage('en');
+    }
   });
 });

@@ -118,10 +118,11 @@ describe('rendering', () => {
     expect(renderMarkdownHtml('![a](HTTPS://e.com/x.png)', { externalImages: 'load' })).toBe('<p dir="auto"><img src="HTTPS://e.com/x.png" alt="a"/></p>');
   });
 
-  it('task markers carry their line, state and label', () => {
-    const html = renderMarkdownHtml('intro\n\n- [ ] a\n  - [X] b');
-    expect(html).toContain('<input class="md-task-checkbox" type="checkbox" data-task-line="2" aria-label="Отметить выполненной"/>');
-    expect(html).toContain('<input class="md-task-checkbox" type="checkbox" data-task-line="3" aria-label="Отметить невыполненной" checked/>');
+  it('task markers carry their line, state and the label their caller gives', () => {
+    const html = renderMarkdownHtml('intro\n\n- [ ] a\n  - [X] b', { taskLabels: { markDone: 'Do "it"', markNotDone: 'Undo' } });
+    expect(html).toContain('<input class="md-task-checkbox" type="checkbox" data-task-line="2" aria-label="Do &quot;it&quot;"/>');
+    expect(html).toContain('<input class="md-task-checkbox" type="checkbox" data-task-line="3" aria-label="Undo" checked/>');
+    expect(renderMarkdownHtml('- [x] b')).toContain('<input class="md-task-checkbox" type="checkbox" data-task-line="0" checked/>');
   });
 
   describe('wiki links', () => {

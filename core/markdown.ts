@@ -22,13 +22,23 @@ export interface MarkdownRenderOptions {
   wikiHref?: (target: string) => string | null | undefined;
   externalImages?: 'load' | 'ask';
   cards?: boolean;
+  /**
+   * What a task checkbox offers to do, spoken by screen readers: the caller's texts in the reader's
+   * language (the core holds no interface texts). Without them a checkbox carries no label.
+   */
+  taskLabels?: TaskCheckboxLabels;
+}
+
+export interface TaskCheckboxLabels {
+  /** On an open task: checking it marks it done. */
+  markDone: string;
+  /** On a done task. */
+  markNotDone: string;
 }
 
 // Deeper trees degrade to their escaped text rather than exhausting the stack.
 const MAX_DEPTH = 400;
 
-const DONE_LABEL = 'Отметить невыполненной';
-const TODO_LABEL = 'Отметить выполненной';
 
 interface Context {
   /** The parsed text: the note with each wiki link replaced by a token. */
@@ -461,7 +471,9 @@ function emitNode(context: Context, cursor: TreeCursor, depth: number, out: stri
     case 'TaskMarker': {
       const done = /[xX]/.test(context.text.slice(cursor.from, cursor.to));
       const line = lineAt(lineStartsOf(context), cursor.from);
-      out.push(`<input class="md-task-checkbox" type="checkbox" data-task-line="${line}" aria-label="${done ? DONE_LABEL : TODO_LABEL}"${done ? ' checked' : ''}/>`);
+      const labels = context.options.taskLabels;
+      const label = labels ? ` aria-label="${escapeAttribute(done ? labels.markNotDone : labels.markDone)}"` : '';
+      out.push(`<input class="md-task-checkbox" type="checkbox" data-task-line="${line}"${label}${done ? ' checked' : ''}/>`);
       return;
     }
     case 'HeaderMark':
