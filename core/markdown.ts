@@ -50,6 +50,8 @@ interface Context {
   lineStarts: number[] | null;
   heading: number;
   tree: Tree;
+  /** The token after the last one emitted as text. */
+  nextToken: number;
   /** Reference definitions by normalised label, once a reference link asks for them. */
   references: Map<string, Target> | null;
 }
@@ -62,7 +64,8 @@ function source(context: Context, from: number, to: number): string {
 /** A range of the note as escaped text, each wiki link as its element. */
 function text(context: Context, from: number, to: number): string {
   const { at } = context.tokenized;
-  let token = at.length === 0 ? 0 : tokensBefore(context.tokenized, from);
+  if (at.length === 0) return escapeText(context.text.slice(from, to));
+  let token = firstTokenFrom(context, from);
   if (token >= at.length || at[token]! >= to) return escapeText(context.text.slice(from, to));
   let out = '';
   let position = from;
@@ -70,7 +73,29 @@ function text(context: Context, from: number, to: number): string {
     out += escapeText(context.text.slice(position, at[token])) + context.links[token];
     position = at[token]! + 1;
   }
+  context.nextToken = token;
   return out + escapeText(context.text.slice(position, to));
+}
+
+/**
+ * The first token at or after `from`. Text is mostly emitted in order, so the token after the last
+ * one emitted is tried before a search.
+ */
+function firstTokenFrom(context: Context, from: number): number {
+  const { at } = context.tokenized;
+  const hint = context.nextToken;
+  if (hint <= at.length && (hint === 0 || at[hint - 1]! < from) && (hint === at.length || at[hint]! >= from)) return hint;
+  return tokensBefore(context.tokenized, from);
+}
+
+/** Whether a stretch of the text is only spaces, tabs and line feeds. */
+function isBlank(context: Context, from: number, to: number): boolean {
+  const { text } = context;
+  for (let i = from; i < to; i++) {
+    const code = text.charCodeAt(i);
+    if (code !== 32 && code !== 10 && code !== 9 && code !== 13) return false;
+  }
+  return true;
 }
 
 /**
@@ -96,7 +121,7 @@ function emitRange(context: Context, cursor: TreeCursor, from: number, to: numbe
 
 /** Text between children; between the blocks of a quote or list item, white space is only layout. */
 function gap(context: Context, from: number, to: number, blocks: boolean, out: string[]): void {
-  if (blocks && /^\s*$/.test(context.text.slice(from, to))) return;
+  if (blocks && isBlank(context, from, to)) return;
   out.push(text(context, from, to));
 }
 
@@ -361,7 +386,16 @@ function renderTable(context: Context, node: SyntaxNode, depth: number): string 
 
 /** Whether a stretch between two blocks holds a blank line (quote marks are no content). */
 function blankBetween(context: Context, from: number, to: number): boolean {
-  return /\n[ \t>]*\n/.test(context.text.slice(from, to));
+  const { text } = context;
+  let lineIsBlank = false;
+  for (let i = from; i < to; i++) {
+    const code = text.charCodeAt(i);
+    if (code === 10) {
+      if (lineIsBlank) return true;
+      lineIsBlank = true;
+    } else if (code !== 32 && code !== 9 && code !== 13 && code !== 62 /* > */) lineIsBlank = false;
+  }
+  return false;
 }
 
 /** A list is tight when no blank line separates its items or the blocks inside one item. */
@@ -553,7 +587,7 @@ function render(note: string, options: MarkdownRenderOptions): string {
   const { text } = tokenized;
   const links = tokenized.links.map((link) => renderWikiLink(link.target, linkLabel(link), options));
   const tree = parseMarkdown(text);
-  const context: Context = { text, tokenized, links, options, lineStarts: null, heading: 0, tree, references: null };
+  const context: Context = { text, tokenized, links, options, lineStarts: null, heading: 0, tree, references: null, nextToken: 0 };
   const out: string[] = [];
   emitNode(context, tree.cursor(), 0, out);
   const html = out.join('').trim();
