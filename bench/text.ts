@@ -5,7 +5,7 @@ import { performance } from 'node:perf_hooks';
 import { isDeepStrictEqual } from 'node:util';
 import { buildLinkIndex, LinkIndexCache, type LinkSource } from '../core/links';
 import { renderMarkdownHtml } from '../core/markdown';
-import { parseMarkdown } from '../core/markdownDialect';
+import { parseMarkdown, tokenizeWikiLinks } from '../core/markdownDialect';
 import { search, SearchCache, type SearchDoc } from '../core/search';
 import { ABSENT_WORD, generateTextFixture, RARE_WORD } from './fixtures/textFixture';
 
@@ -137,10 +137,12 @@ function renderBench(docs: readonly SearchDoc[]): void {
   for (const [name, source] of heavy) {
     const times: number[] = [];
     const parses: number[] = [];
+    // What the renderer parses: wiki links stand there as one character each.
+    const parsed = tokenizeWikiLinks(source).text;
     // Interleaved, so that both figures see the same machine.
     for (let run = 0; run < 7; run++) {
       times.push(timed(() => renderMarkdownHtml(source))[1]);
-      parses.push(timed(() => parseMarkdown(source))[1]);
+      parses.push(timed(() => parseMarkdown(parsed))[1]);
     }
     row(`  ${name} (${(source.length / 1000).toFixed(0)} K chars)`, times, `target < ${HEAVY_RENDER_TARGET_MS} ms: ${quantile(times, 0.5) < HEAVY_RENDER_TARGET_MS ? 'met' : 'NOT MET'}`);
     const share = (100 * quantile(parses, 0.5)) / quantile(times, 0.5);
