@@ -93,3 +93,15 @@ export function stepHistory(
   const next = direction === 'back' ? { back: from, forward: otherAfter } : { back: otherAfter, forward: from };
   return { history: next, target };
 }
+
+/** Whitespace runs become one space; the result is what a wiki target names. */
+export function cleanWikiTarget(raw: string): string {
+  return raw.trim().replace(/\s+/g, ' ');
+}
+
+/** Picks a random active note, leaving out the open one when there is another; none when there are none. */
+export function pickRandomNote(candidates: readonly Id[], open: Id | null, random: () => number = Math.random): Id | null {
+  const pool = candidates.length > 1 ? candidates.filter((id) => id !== open) : [...candidates];
+  if (pool.length === 0) return null;
+  return pool[Math.min(pool.length - 1, Math.floor(random() * pool.length))] ?? null;
+}

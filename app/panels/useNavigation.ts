@@ -7,21 +7,9 @@ import { isActiveNote } from '../../core/notes';
 import type { Workspace } from '../../core/workspace';
 import { resolveTitleCandidates } from '../links';
 import { readHiddenPanels, readHiddenViews, togglePanel, writeHiddenPanels } from './layout';
-import { ALL_NOTES, EMPTY_HISTORY, effectiveView, recordOpening, stepHistory, type MainView, type NoteFilter, type NoteHistory } from './navigation';
+import { ALL_NOTES, EMPTY_HISTORY, cleanWikiTarget, effectiveView, pickRandomNote, recordOpening, stepHistory, type MainView, type NoteFilter, type NoteHistory } from './navigation';
 import { createNoteWithBody } from './noteCreation';
 import type { Panel, ShellNav } from './shellContext';
-
-/** Whitespace runs become one space; the result is what a wiki target names. */
-export function cleanWikiTarget(raw: string): string {
-  return raw.trim().replace(/\s+/g, ' ');
-}
-
-/** Picks a random active note, leaving out the open one when there is another; none when there are none. */
-export function pickRandomNote(candidates: readonly Id[], open: Id | null, random: () => number = Math.random): Id | null {
-  const pool = candidates.length > 1 ? candidates.filter((id) => id !== open) : [...candidates];
-  if (pool.length === 0) return null;
-  return pool[Math.min(pool.length - 1, Math.floor(random() * pool.length))] ?? null;
-}
 
 export interface NavigationOptions {
   workspace: Workspace;
