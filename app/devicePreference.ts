@@ -17,3 +17,11 @@ export function writeDevicePreference(key: string, value: string): void {
     // A full or forbidden storage only costs remembering the choice.
   }
 }
+
+export function removeDevicePreference(key: string): void {
+  try {
+    if (typeof localStorage !== 'undefined') localStorage.removeItem(key);
+  } catch {
+    // Nothing to do: an unreachable storage holds nothing we could remove.
+  }
+}
