@@ -446,6 +446,7 @@ export const en = {
   'remove-tag': 'Remove tag',
   'remove-tag-value': 'Remove tag {tag}',
   'tags': 'Tags…',
+  'tags-2': 'Tags',
   'tag-depth-limit': 'Tags can be at most two levels deep.',
   'open-a-random-note': 'Open a random note',
   'search-zeku-k': 'Search Zeku (⌘K)',

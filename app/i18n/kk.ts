@@ -446,6 +446,7 @@ export const kk: Record<TranslationKey, string> = {
   'remove-tag': 'Тегті алып тастау',
   'remove-tag-value': '{tag} тегін алып тастау',
   'tags': 'Тегтер…',
+  'tags-2': 'Тегтер',
   'tag-depth-limit': 'Тегтер ең көбі екі деңгейлі бола алады.',
   'open-a-random-note': 'Кездейсоқ жазбаны ашу',
   'search-zeku-k': 'Zeku ішінен іздеу (⌘K)',

@@ -446,6 +446,7 @@ export const ru: Record<TranslationKey, string> = {
   'remove-tag': 'Удалить тег',
   'remove-tag-value': 'Удалить тег {tag}',
   'tags': 'Теги…',
+  'tags-2': 'Теги',
   'tag-depth-limit': 'Теги могут иметь не больше двух уровней вложенности.',
   'open-a-random-note': 'Открыть случайную заметку',
   'search-zeku-k': 'Поиск в Zeku (⌘K)',

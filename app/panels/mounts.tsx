@@ -2,6 +2,13 @@
 // component that takes what it needs from the shell's context (useShell); a place whose component
 // is not given draws nothing, and its column is left out of the layout.
 import type { ComponentType } from 'react';
+import { Choosers } from './choosers/Choosers';
+import { Library } from './library/Library';
+import { Backlinks } from './notes/Backlinks';
+import { NotesList } from './notes/NotesList';
+import { OutlinePanel } from './notes/OutlinePanel';
+import { TagBar } from './notes/TagBar';
+import { GlobalSearch } from './search/GlobalSearch';
 
 export interface ShellMounts {
   /** The library column on the left: filters and the tag tree. */
@@ -18,10 +25,10 @@ export interface ShellMounts {
 }
 
 export const mounts: ShellMounts = {
-  library: null,
-  notesList: null,
-  backlinks: null,
-  tagBar: null,
-  outline: null,
-  overlays: [],
+  library: Library,
+  notesList: NotesList,
+  backlinks: Backlinks,
+  tagBar: TagBar,
+  outline: OutlinePanel,
+  overlays: [GlobalSearch, Choosers],
 };
