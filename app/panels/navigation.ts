@@ -37,16 +37,6 @@ export function switcherViews(hiddenViews: ReadonlySet<OptionalView>): MainView[
   return MAIN_VIEWS.filter((view) => view !== 'tasks' && BUILT_VIEWS.includes(view) && !(isOptionalView(view) && hiddenViews.has(view)));
 }
 
-/** The notes list's filter, exactly one at a time. */
-export type NoteFilter =
-  | { kind: 'all' }
-  | { kind: 'untagged' }
-  | { kind: 'tag'; path: string }
-  | { kind: 'published' }
-  | { kind: 'archive' }
-  | { kind: 'trash' };
-
-export const ALL_NOTES: NoteFilter = { kind: 'all' };
 
 /** The note history of one window; never stored. */
 export interface NoteHistory {

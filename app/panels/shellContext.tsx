@@ -3,7 +3,8 @@
 import { createContext, useContext } from 'react';
 import type { Id } from '../../core/ids';
 import type { Workspace } from '../../core/workspace';
-import type { MainView, NoteFilter } from './navigation';
+import type { MainView } from './navigation';
+import type { NoteFilter } from './notes/noteFilter';
 
 /** The side columns of the desktop layout. */
 export type Panel = 'tags' | 'notes' | 'tasks';
@@ -45,6 +46,8 @@ export interface ShellNav {
   readonly outlineOpen: boolean;
   setOutlineOpen(open: boolean): void;
   openSettings(): void;
+  /** Inserts a template's filled-in text at the caret of the open note. */
+  insertTemplate(templateId: Id): void;
 }
 
 export interface ShellContextValue {

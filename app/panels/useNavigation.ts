@@ -7,8 +7,11 @@ import { isActiveNote } from '../../core/notes';
 import type { Workspace } from '../../core/workspace';
 import { resolveTitleCandidates } from '../links';
 import { readHiddenPanels, readHiddenViews, togglePanel, writeHiddenPanels } from './layout';
-import { ALL_NOTES, EMPTY_HISTORY, cleanWikiTarget, effectiveView, pickRandomNote, recordOpening, stepHistory, type MainView, type NoteFilter, type NoteHistory } from './navigation';
+import { EMPTY_HISTORY, cleanWikiTarget, effectiveView, pickRandomNote, recordOpening, stepHistory, type MainView, type NoteHistory } from './navigation';
+import { ALL_NOTES, type NoteFilter } from './notes/noteFilter';
 import { createNoteWithBody } from './noteCreation';
+import { insertBlockAtCaret } from './note/activeField';
+import { renderTemplate } from './choosers/renderTemplate';
 import type { Panel, ShellNav } from './shellContext';
 
 export interface NavigationOptions {
@@ -151,6 +154,10 @@ export function useNavigation({ workspace, windowWidth, openSettings }: Navigati
       outlineOpen,
       setOutlineOpen,
       openSettings,
+      insertTemplate: (templateId: Id) => {
+        setTemplateChooserOpen(false);
+        void renderTemplate({ id: templateId }).then(insertBlockAtCaret, () => undefined);
+      },
     }),
     [noteId, mainView, hiddenViews, noteFilter, selectNote, activateNote, navigateNoteHistory, history, openWikiTarget, changeMainView,
       openRandomNote, globalSearch, wikiChooser, templateChooserOpen, hiddenPanels, showColumn, toggleColumn, focus, outlineOpen, openSettings],

@@ -31,9 +31,10 @@ export function Dialog({ label, onClose, children, className, initialFocus }: Di
     const previous = document.activeElement instanceof HTMLElement ? document.activeElement : null;
     const target = initialFocus?.current ?? panel.current?.querySelector<HTMLElement>(FOCUSABLE) ?? panel.current;
     target?.focus();
-    // Escape closes the top dialog unless something inside (a menu, a field) already used the key.
+    // Escape with the focus inside is handled on the panel; this covers the focus left outside.
     const onKey = (event: KeyboardEvent) => {
       if (event.key !== 'Escape' || event.defaultPrevented || openDialogs[openDialogs.length - 1] !== id) return;
+      if (event.target instanceof Node && panel.current?.contains(event.target)) return;
       event.preventDefault();
       close.current();
     };
@@ -46,8 +47,17 @@ export function Dialog({ label, onClose, children, className, initialFocus }: Di
     // The focus is placed once, when the dialog opens.
   }, []);
 
-  // Tab and Shift+Tab go round inside the dialog.
+  // Escape closes it unless something inside (a menu, a field) already used the key; this runs
+  // before the document's own listeners, so focus mode beneath does not also react. Tab and
+  // Shift+Tab go round inside the dialog.
   const onKeyDown = (event: React.KeyboardEvent) => {
+    if (event.key === 'Escape') {
+      if (!event.nativeEvent.defaultPrevented) {
+        event.preventDefault();
+        onClose();
+      }
+      return;
+    }
     if (event.key !== 'Tab' || !panel.current) return;
     const items = [...panel.current.querySelectorAll<HTMLElement>(FOCUSABLE)];
     if (items.length === 0) return;

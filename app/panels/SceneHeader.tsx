@@ -1,0 +1,225 @@
+// The one header row of the scene. Nothing in it moves when the notes list comes and goes, and in
+// focus mode the note tools stay exactly under the pointer that pressed the focus button.
+import { useLayoutEffect, useRef, useState, type RefObject } from 'react';
+import { tr, useLanguage } from '../i18n';
+import { useQuery } from './hooks';
+import { switcherViews, type MainView } from './navigation';
+import { mounts } from './mounts';
+import { useShell } from './shellContext';
+import { MenuButton, MenuItem } from './ui/Menu';
+
+/** At or below this width the view buttons fold into one menu button. */
+export const SWITCHER_FOLD_WIDTH = 560;
+
+const VIEW_ICONS: Record<MainView, string> = { note: '✎', tasks: '☑', calendar: '▦', kanban: '▥', canvas: '◫', cards: '❏' };
+const VIEW_TITLES = { note: 'note', tasks: 'tasks', calendar: 'calendar', kanban: 'kanban', canvas: 'canvas', cards: 'cards' } as const;
+const VIEW_ANNOUNCED = {
+  note: 'open-note',
+  tasks: 'tasks',
+  calendar: 'open-calendar',
+  kanban: 'open-kanban',
+  canvas: 'open-canvases',
+  cards: 'open-cards',
+} as const;
+
+/** Where the two tool groups stood before focus mode changed the layout. */
+interface Anchors {
+  left: number;
+  right: number;
+}
+
+/**
+ * The width a spacer needs so a group returns to where it was: its current width plus the shift,
+ * never below 0; no change when the group moved by half a pixel or less.
+ */
+export function spacerWidth(current: number, before: number, after: number): number | null {
+  const shift = before - after;
+  if (Math.abs(shift) <= 0.5) return null;
+  return Math.max(0, current + shift);
+}
+
+function left(ref: RefObject<HTMLElement | null>): number {
+  return ref.current?.getBoundingClientRect().left ?? 0;
+}
+
+function ViewSwitcher({ folded }: { folded: boolean }) {
+  const { nav } = useShell();
+  const views = switcherViews(new Set());
+  const current = nav.shownView;
+  const search = (
+    <button
+      type="button"
+      className="icon-button"
+      title={tr('search-zeku-k')}
+      aria-label={tr('search-notes-tasks-and-canvases')}
+      onClick={() => nav.openGlobalSearch('')}
+    >
+      ⌕
+    </button>
+  );
+  if (folded) {
+    return (
+      <div className="view-switcher">
+        <MenuButton label={tr('main-view')} className="icon-button" face={<>{VIEW_ICONS[current]} ▾</>}>
+          {(close) =>
+            views.map((view) => (
+              <MenuItem
+                key={view}
+                role="menuitemradio"
+                checked={view === current}
+                onSelect={() => {
+                  nav.changeMainView(view);
+                  close();
+                }}
+              >
+                {tr(VIEW_TITLES[view])}
+              </MenuItem>
+            ))
+          }
+        </MenuButton>
+        <span className="divider" />
+        {search}
+      </div>
+    );
+  }
+  return (
+    <div className="view-switcher" role="group" aria-label={tr('main-views')}>
+      {views.map((view) => (
+        <button
+          key={view}
+          type="button"
+          className="icon-button"
+          title={tr(VIEW_TITLES[view])}
+          aria-label={tr(VIEW_ANNOUNCED[view])}
+          aria-pressed={view === current}
+          onClick={() => nav.changeMainView(view)}
+        >
+          {VIEW_ICONS[view]}
+        </button>
+      ))}
+      <span className="divider" />
+      {search}
+    </div>
+  );
+}
+
+export function SceneHeader({ libraryShown, libraryMounted }: { libraryShown: boolean; libraryMounted: boolean }) {
+  useLanguage();
+  const { nav } = useShell();
+  const header = useRef<HTMLElement>(null);
+  const leftGroup = useRef<HTMLDivElement>(null);
+  const rightGroup = useRef<HTMLDivElement>(null);
+  const leadSpacer = useRef<HTMLDivElement>(null);
+  const trailSpacer = useRef<HTMLDivElement>(null);
+  const anchors = useRef<Anchors | null>(null);
+  const [spacers, setSpacers] = useState<{ lead: number; trail: number }>({ lead: 0, trail: 0 });
+  const [folded, setFolded] = useState(false);
+  const noteOpen = nav.noteId !== null && nav.shownView === 'note';
+  const inFocus = nav.focus && noteOpen;
+  const outlineAvailable = mounts.outline !== null;
+  const title = useQuery((ws) => (nav.noteId ? (ws.getNote(nav.noteId)?.title ?? '') : ''), [nav.noteId]);
+
+  useLayoutEffect(() => {
+    const element = header.current;
+    if (!element || typeof ResizeObserver === 'undefined') return;
+    const observer = new ResizeObserver(() => setFolded(element.getBoundingClientRect().width <= SWITCHER_FOLD_WIDTH));
+    observer.observe(element);
+    return () => observer.disconnect();
+  }, []);
+
+  // After the focus layout is in place and before it is painted, put the groups back where they were.
+  useLayoutEffect(() => {
+    const before = anchors.current;
+    anchors.current = null;
+    if (!before || !inFocus) return;
+    const lead = spacerWidth(leadSpacer.current?.getBoundingClientRect().width ?? 0, before.left, left(leftGroup));
+    const trail = spacerWidth(trailSpacer.current?.getBoundingClientRect().width ?? 0, before.right, left(rightGroup));
+    if (lead !== null || trail !== null) setSpacers((was) => ({ lead: lead ?? was.lead, trail: trail ?? was.trail }));
+  }, [inFocus]);
+
+  const toggleFocus = () => {
+    anchors.current = { left: left(leftGroup), right: left(rightGroup) };
+    nav.setFocus(!nav.focus);
+  };
+
+  return (
+    <header ref={header} className={inFocus ? 'scene-header focus' : 'scene-header'} data-testid="scene-header">
+      {inFocus && (
+        <div ref={leadSpacer} className="focus-spacer lead" style={{ width: spacers.lead }} title={title.trim() || tr('untitled')}>
+          <span className="focus-title">{title.trim() || tr('untitled')}</span>
+        </div>
+      )}
+      {!inFocus && !libraryShown && (
+        <>
+          {libraryMounted && (
+            <button type="button" className="icon-button" title={tr('show-tags')} aria-label={tr('show-left-panel')} onClick={() => nav.showColumn('tags')}>
+              ›
+            </button>
+          )}
+          <button type="button" className="icon-button" title={tr('open-settings')} aria-label={tr('open-settings')} onClick={nav.openSettings}>
+            ⚙
+          </button>
+        </>
+      )}
+      {!inFocus && <ViewSwitcher folded={folded} />}
+      {noteOpen ? (
+        <>
+          <div ref={leftGroup} className="note-tools">
+            <div className="tool-group" role="group" aria-label={tr('note-navigation')}>
+              <button
+                type="button"
+                className="icon-button"
+                title={tr('back')}
+                aria-label={tr('back')}
+                disabled={!nav.canGoBack}
+                onClick={() => nav.navigateNoteHistory('back')}
+              >
+                ‹
+              </button>
+              <button
+                type="button"
+                className="icon-button"
+                title={tr('forward')}
+                aria-label={tr('forward')}
+                disabled={!nav.canGoForward}
+                onClick={() => nav.navigateNoteHistory('forward')}
+              >
+                ›
+              </button>
+            </div>
+            <button
+              type="button"
+              className="icon-button"
+              data-testid="focus-button"
+              title={tr(inFocus ? 'leave-focus' : 'focus')}
+              aria-label={tr(inFocus ? 'leave-focus' : 'focus')}
+              aria-pressed={inFocus}
+              onClick={toggleFocus}
+            >
+              ⛶
+            </button>
+          </div>
+          <div className="header-fill" />
+          <div ref={rightGroup} className="note-tools right">
+            {outlineAvailable && (
+            <button
+              type="button"
+              className="icon-button"
+              title={tr('outline')}
+              aria-label={tr('outline')}
+              aria-pressed={nav.outlineOpen}
+              onClick={() => nav.setOutlineOpen(!nav.outlineOpen)}
+            >
+              ☰
+            </button>
+            )}
+          </div>
+          {inFocus && <div ref={trailSpacer} className="focus-spacer trail" style={{ width: spacers.trail }} />}
+        </>
+      ) : (
+        // A view may place its own toolbar here.
+        <div className="header-host" />
+      )}
+    </header>
+  );
+}
