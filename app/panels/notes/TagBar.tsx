@@ -57,7 +57,7 @@ export function TagBar() {
     if (!current) return;
     const result = tagAddition(current.tags, text);
     if (result.kind === 'too-deep') {
-      setValidity(tr('tag-depth-limit'));
+      setValidity(tr('tags-can-be-at-most-2-levels-deep'));
       return;
     }
     if (result.kind === 'add') workspace.updateNote(noteId, { tags: [...current.tags, result.tag] });
