@@ -6,12 +6,20 @@ import { useQuery } from './hooks';
 import { switcherViews, type MainView } from './navigation';
 import { mounts } from './mounts';
 import { useShell } from './shellContext';
+import { Icon, type IconName } from './ui/icons';
 import { MenuButton, MenuItem } from './ui/Menu';
+import { deleteNotePermanently, restoreToActive } from './notes/noteActions';
 
 /** At or below this width the view buttons fold into one menu button. */
 export const SWITCHER_FOLD_WIDTH = 560;
 
-const VIEW_ICONS: Record<MainView, string> = { note: '✎', tasks: '☑', calendar: '▦', kanban: '▥', canvas: '◫', cards: '❏' };
+// Views get their icons as their screens arrive.
+const VIEW_ICONS: Partial<Record<MainView, IconName>> = { note: 'note' };
+
+function ViewIcon({ view }: { view: MainView }) {
+  const name = VIEW_ICONS[view];
+  return name ? <Icon name={name} /> : <>{view.slice(0, 1).toUpperCase()}</>;
+}
 const VIEW_TITLES = { note: 'note', tasks: 'tasks', calendar: 'calendar', kanban: 'kanban', canvas: 'canvas', cards: 'cards' } as const;
 const VIEW_ANNOUNCED = {
   note: 'open-note',
@@ -54,13 +62,13 @@ function ViewSwitcher({ folded }: { folded: boolean }) {
       aria-label={tr('search-notes-tasks-and-canvases')}
       onClick={() => nav.openGlobalSearch('')}
     >
-      ⌕
+      <Icon name="search" />
     </button>
   );
   if (folded) {
     return (
       <div className="view-switcher">
-        <MenuButton label={tr('main-view')} className="icon-button" face={<>{VIEW_ICONS[current]} ▾</>}>
+        <MenuButton label={tr('main-view')} className="icon-button" face={<><ViewIcon view={current} /> ▾</>}>
           {(close) =>
             views.map((view) => (
               <MenuItem
@@ -94,7 +102,7 @@ function ViewSwitcher({ folded }: { folded: boolean }) {
           aria-pressed={view === current}
           onClick={() => nav.changeMainView(view)}
         >
-          {VIEW_ICONS[view]}
+          <ViewIcon view={view} />
         </button>
       ))}
       <span className="divider" />
@@ -117,6 +125,8 @@ export function SceneHeader({ libraryShown, libraryMounted }: { libraryShown: bo
   const noteOpen = nav.noteId !== null && nav.shownView === 'note';
   const inFocus = nav.focus && noteOpen;
   const outlineAvailable = mounts.outline !== null;
+  const noteId = nav.noteId;
+  const inTrash = useQuery((ws) => (noteId ? ws.getNote(noteId)?.deletedAt !== undefined : false), [noteId]);
   const title = useQuery((ws) => (nav.noteId ? (ws.getNote(nav.noteId)?.title ?? '') : ''), [nav.noteId]);
 
   useLayoutEffect(() => {
@@ -157,7 +167,7 @@ export function SceneHeader({ libraryShown, libraryMounted }: { libraryShown: bo
             </button>
           )}
           <button type="button" className="icon-button" title={tr('open-settings')} aria-label={tr('open-settings')} onClick={nav.openSettings}>
-            ⚙
+            <Icon name="settings" />
           </button>
         </>
       )}
@@ -196,12 +206,39 @@ export function SceneHeader({ libraryShown, libraryMounted }: { libraryShown: bo
               aria-pressed={inFocus}
               onClick={toggleFocus}
             >
-              ⛶
+              <Icon name="focus" />
             </button>
           </div>
           <div className="header-fill" />
           <div ref={rightGroup} className="note-tools right">
-            {outlineAvailable && (
+            {inTrash && (
+              <MenuButton label={tr('note-in-trash')} className="icon-button" face={<Icon name="trash" />}>
+                {(close) => (
+                  <>
+                    <MenuItem
+                      onSelect={() => {
+                        restoreToActive(noteId!);
+                        close();
+                      }}
+                    >
+                      {tr('restore-note')}
+                    </MenuItem>
+                    <MenuItem
+                      danger
+                      onSelect={() => {
+                        const id = noteId!;
+                        close();
+                        nav.selectNote(null);
+                        void deleteNotePermanently(id);
+                      }}
+                    >
+                      {tr('delete-permanently')}
+                    </MenuItem>
+                  </>
+                )}
+              </MenuButton>
+            )}
+            {!inTrash && outlineAvailable && (
             <button
               type="button"
               className="icon-button"
@@ -210,7 +247,7 @@ export function SceneHeader({ libraryShown, libraryMounted }: { libraryShown: bo
               aria-pressed={nav.outlineOpen}
               onClick={() => nav.setOutlineOpen(!nav.outlineOpen)}
             >
-              ☰
+              <Icon name="outline" />
             </button>
             )}
           </div>
