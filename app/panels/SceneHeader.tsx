@@ -37,11 +37,11 @@ interface Anchors {
 }
 
 /**
- * The width a spacer needs so a group returns to where it was: its current width plus the shift,
- * never below 0; no change when the group moved by half a pixel or less.
+ * The width a spacer needs to undo a shift of the group beside it: its current width plus the shift,
+ * never below 0; none when the group moved by half a pixel or less. A leading spacer grows to move
+ * its group right (shift = before − after); a trailing one grows to move it left (after − before).
  */
-export function spacerWidth(current: number, before: number, after: number): number | null {
-  const shift = before - after;
+export function spacerWidth(current: number, shift: number): number | null {
   if (Math.abs(shift) <= 0.5) return null;
   return Math.max(0, current + shift);
 }
@@ -142,8 +142,8 @@ export function SceneHeader({ libraryShown, libraryMounted }: { libraryShown: bo
     const before = anchors.current;
     anchors.current = null;
     if (!before || !inFocus) return;
-    const lead = spacerWidth(leadSpacer.current?.getBoundingClientRect().width ?? 0, before.left, left(leftGroup));
-    const trail = spacerWidth(trailSpacer.current?.getBoundingClientRect().width ?? 0, before.right, left(rightGroup));
+    const lead = spacerWidth(leadSpacer.current?.getBoundingClientRect().width ?? 0, before.left - left(leftGroup));
+    const trail = spacerWidth(trailSpacer.current?.getBoundingClientRect().width ?? 0, left(rightGroup) - before.right);
     if (lead !== null || trail !== null) setSpacers((was) => ({ lead: lead ?? was.lead, trail: trail ?? was.trail }));
   }, [inFocus]);
 

@@ -23,11 +23,12 @@ export function StorageFailureOverlay({ failure }: { failure: StorageFailure }) 
   const restart = useRef<HTMLButtonElement>(null);
   useEffect(() => {
     restart.current?.focus();
-    // Keys aimed anywhere but this notice stop here, before any view or shortcut sees them.
+    // Keys stop here, before any view or shortcut sees them; only the notice's own button keeps
+    // what the browser does with them (Enter, Space, Tab).
     const block = (event: Event) => {
+      event.stopImmediatePropagation();
       if (event.target instanceof Node && restart.current?.closest('.storage-failure')?.contains(event.target)) return;
       event.preventDefault();
-      event.stopImmediatePropagation();
       restart.current?.focus();
     };
     window.addEventListener('keydown', block, true);
