@@ -51,8 +51,6 @@ export function WikiLinkChooser() {
   );
 }
 
-type ShellNavWithTemplates = ReturnType<typeof useShell>['nav'] & { insertTemplate?: (noteId: string) => void };
-
 export function TemplateChooser() {
   useLanguage();
   const { nav } = useShell();
@@ -81,7 +79,7 @@ export function TemplateChooser() {
             entries={entries}
             onChoose={(id) => {
               close();
-              (nav as ShellNavWithTemplates).insertTemplate?.(id);
+              nav.insertTemplate(id);
             }}
           />
         </>

@@ -6,6 +6,7 @@ import { isActiveNote } from '../../../core/notes';
 import { localeTag, tr, useLanguage, type TranslationKey } from '../../i18n';
 import { useQuery } from '../hooks';
 import { useShell } from '../shellContext';
+import { Icon } from '../ui/icons';
 import { Menu, MenuItem } from '../ui/Menu';
 import { filterAfterTagDelete, filterAfterTagRename, noteMatchesFilter, sameFilter, type NoteFilter } from '../notes/noteFilter';
 import { anyBranchOpen, canDropTag, hasBranches, renamedTagPath, tagRowIndent, toggleAllBranches, visibleTagRows } from './tagTreeRows';
@@ -108,6 +109,10 @@ export function Library() {
         <span className="spacer" />
         <button type="button" className="brand-button" title={tr('open-a-random-note')} onClick={() => nav.openRandomNote()}>
           Zeku
+        </button>
+        {/* Where the sync badge will stand: it opens the settings. */}
+        <button type="button" className="icon-button" title={tr('open-settings')} aria-label={tr('open-settings')} onClick={nav.openSettings}>
+          <Icon name="settings" />
         </button>
       </div>
       <div className="library-tools">

@@ -7,6 +7,7 @@ import { tr, useLanguage } from '../../i18n';
 import { indexedText, indexedTextVersion, searchNotes, subscribeIndexedText } from '../../search';
 import { useQuery } from '../hooks';
 import { useShell } from '../shellContext';
+import { Icon } from '../ui/icons';
 import { Menu, MenuButton, MenuItem } from '../ui/Menu';
 import { deleteNotePermanently, moveNoteToTrash, restoreToActive } from './noteActions';
 import { emptyListMessage } from './noteFilter';
@@ -222,7 +223,7 @@ const NoteRow = memo(function NoteRow({ note, top, detail, shelf, selected, last
             </button>
             {shelf === 'archive' ? (
               <button type="button" className="icon-button" title={tr('move-to-trash')} aria-label={tr('move-to-trash')} onClick={stop(() => moveNoteToTrash(note.id))}>
-                <span aria-hidden="true">⊘</span>
+                <Icon name="trash" />
               </button>
             ) : (
               <button
