@@ -128,7 +128,7 @@ test('a storage failure covers the workspace, and keys no longer reach the note'
 const KEYS = new Set(Object.keys(en));
 // Names that stay as they are in every language: the program's, the languages' own, and the two
 // reserved tags, which are the user's data.
-const UNTRANSLATED = new Set(['Zeku', 'English', 'Қазақша', 'Qazaqsha', 'Русский', 'cards', 'templates', 'Languages', '#']);
+const UNTRANSLATED = new Set(['Zeku', 'English', 'Қазақша', 'Qazaqsha', 'Русский', 'cards', 'templates']);
 
 /** Every text a person sees or hears in the window: visible text, labels, titles and placeholders. */
 async function visibleTexts(page: Page): Promise<string[]> {
@@ -182,7 +182,7 @@ test('switching the language to Russian, then Kazakh in both scripts, changes ev
     const lettered = texts.filter((text) => /\p{L}/u.test(text) && !UNTRANSLATED.has(text));
     // No text of the English interface is left, and no message key shows in its place.
     expect([language, lettered.filter((text) => english.includes(text))]).toEqual([language, []]);
-    expect([language, texts.filter((text) => KEYS.has(text))]).toEqual([language, []]);
+    expect([language, texts.filter((text) => KEYS.has(text) && !UNTRANSLATED.has(text))]).toEqual([language, []]);
     seen.set(language, texts);
   }
   // Latin Kazakh is its own script, not the Cyrillic texts again.
