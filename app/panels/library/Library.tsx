@@ -5,6 +5,7 @@ import { buildTagTree, movedTagPath, type TagNode } from '../../../core/tags';
 import { isActiveNote } from '../../../core/notes';
 import { localeTag, tr, useLanguage, type TranslationKey } from '../../i18n';
 import { useQuery } from '../hooks';
+import { useNotes } from '../notes/useNotes';
 import { useShell } from '../shellContext';
 import { Icon } from '../ui/icons';
 import { Menu, MenuItem } from '../ui/Menu';
@@ -30,7 +31,7 @@ export function Library() {
   const [language] = useLanguage();
   const { workspace, nav } = useShell();
   const filter = nav.noteFilter;
-  const notes = useQuery((ws) => ws.listNotes(), []);
+  const notes = useNotes();
   const reserved = useQuery((ws) => [ws.reservedTag('cards'), ws.reservedTag('templates')], []);
   const tree = useMemo(
     () => buildTagTree(notes.filter(isActiveNote).map((n) => n.tags), reserved, localeTag(language)),
@@ -41,7 +42,13 @@ export function Library() {
   const [menu, setMenu] = useState<{ path: string; left: number; top: number } | null>(null);
   const dragged = useRef<string | null>(null);
   const isReserved = (path: string) => reserved.includes(path);
-  const count = (f: NoteFilter) => notes.reduce((sum, note) => sum + (noteMatchesFilter(note, f) ? 1 : 0), 0);
+  const counts = useMemo(() => {
+    const all = [...TOP_FILTERS, ...SHELF_FILTERS].map(([f]) => f);
+    const totals = new Map<string, number>(all.map((f) => [f.kind, 0]));
+    for (const note of notes) for (const f of all) if (noteMatchesFilter(note, f)) totals.set(f.kind, totals.get(f.kind)! + 1);
+    return totals;
+  }, [notes]);
+  const count = (f: NoteFilter) => counts.get(f.kind) ?? 0;
 
   const toggle = (path: string) => {
     setExpanded((was) => {

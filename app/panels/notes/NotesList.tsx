@@ -12,7 +12,8 @@ import { Menu, MenuButton, MenuItem } from '../ui/Menu';
 import { deleteNotePermanently, moveNoteToTrash, restoreToActive } from './noteActions';
 import { emptyListMessage } from './noteFilter';
 import { filterAcceptor, isBlankQuery, noteListContents } from './noteListContents';
-import { NOTE_SORT_LABELS, NOTE_SORTS, readNoteSort, writeNoteSort, type NoteSort } from './noteOrder';
+import { NOTE_SORT_LABELS, NOTE_SORTS, readNoteSort, sortNotes, writeNoteSort, type NoteSort } from './noteOrder';
+import { useNotes } from './useNotes';
 import { notePreview } from './notePreview';
 import { useVirtualRows } from './useVirtualRows';
 import '../lists.css';
@@ -33,21 +34,25 @@ export function NotesList() {
   const [sort, setSort] = useState<NoteSort>(readNoteSort);
   const [menu, setMenu] = useState<{ note: NoteMeta; left: number; top: number } | null>(null);
   const textVersion = useIndexedTextVersion();
-  const notes = useQuery((ws) => ws.listNotes(), []);
+  const notes = useNotes();
+  const sorted = useMemo(() => sortNotes(notes, sort), [notes, sort]);
   const taskDocs = useQuery((ws) => (isBlankQuery(query) ? [] : tasksAsSearchDocs(ws.listTasks())), [isBlankQuery(query)]);
   // One acceptor per filter and set of notes, so the search narrows keystroke by keystroke.
   const accept = useMemo(() => filterAcceptor(notes, filter), [notes, filter]);
   const contents = useMemo(
-    () => noteListContents({ notes, filter, sort, query, searchNotes, accept, taskDocs }),
+    () => noteListContents({ sorted, filter, query, searchNotes, accept, taskDocs }),
     // The text version changes what the search finds.
-    [notes, filter, sort, query, accept, taskDocs, textVersion],
+    [sorted, filter, query, accept, taskDocs, textVersion],
   );
   const box = useRef<HTMLDivElement>(null);
   const extraRow = contents.taskMatches > 0 ? 1 : 0;
   const rowCount = contents.rows.length + extraRow;
   const view = useVirtualRows(box, rowCount, NOTE_ROW_HEIGHT);
   const shelf = filter.kind === 'archive' || filter.kind === 'trash';
-  const lastPinned = shelf || contents.searching ? -1 : contents.rows.findLastIndex((row) => row.note.pinned === true);
+  const lastPinned = useMemo(
+    () => (shelf || contents.searching ? -1 : contents.rows.findLastIndex((row) => row.note.pinned === true)),
+    [shelf, contents],
+  );
 
   // Previews are made only for rows on screen and kept while the text stays the same.
   const previews = useRef(new Map<string, { text: string; preview: string }>());
@@ -74,9 +79,10 @@ export function NotesList() {
     writeNoteSort(next);
   };
 
-  const openMenu = (note: NoteMeta, x: number, y: number) => {
+  // Stable, so the rows on screen are not drawn again at every scroll step.
+  const openMenu = useCallback((note: NoteMeta, x: number, y: number) => {
     setMenu({ note, left: Math.min(x, window.innerWidth - MENU_WIDTH), top: Math.min(y, window.innerHeight - MENU_HEIGHT) });
-  };
+  }, []);
 
   const rows = [];
   for (let index = view.first; index < view.last; index++) {
@@ -106,7 +112,14 @@ export function NotesList() {
   }
 
   return (
-    <div className="notes-list" data-testid="notes-list">
+    // What the rows were made for: tests and the benchmark wait on these to know the list has caught up.
+    <div
+      className="notes-list"
+      data-testid="notes-list"
+      data-shown-query={query}
+      data-shown-filter={filter.kind === 'tag' ? `tag:${filter.path}` : filter.kind}
+      data-shown-sort={sort}
+    >
       <div className="notes-list-header">
         <input
           type="search"

@@ -3,6 +3,7 @@
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { tr, useLanguage } from '../../i18n';
 import { useQuery } from '../hooks';
+import { useNotes } from './useNotes';
 import { useShell } from '../shellContext';
 import { moveHighlight, tagAddition, tagChipParts, tagSuggestions, usedTags } from './tagInput';
 import '../lists.css';
@@ -14,7 +15,8 @@ export function TagBar() {
   const { workspace, nav } = useShell();
   const noteId = nav.noteId;
   const note = useQuery((ws) => (noteId ? (ws.getNote(noteId) ?? null) : null), [noteId]);
-  const used = useQuery((ws) => usedTags(ws.listNotes().map((n) => n.tags)), []);
+  const notes = useNotes();
+  const used = useMemo(() => usedTags(notes.map((n) => n.tags)), [notes]);
   const [typed, setTyped] = useState('');
   const [highlight, setHighlight] = useState(-1);
   const [focused, setFocused] = useState(false);

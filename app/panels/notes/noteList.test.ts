@@ -133,9 +133,8 @@ describe('the list contents', () => {
     const cache = new SearchCache();
     return (query: string, filter: NoteFilter, taskDocs: SearchDoc[] = []) =>
       noteListContents({
-        notes,
+        sorted: sortNotes(notes, 'updated'),
         filter,
-        sort: 'updated',
         query,
         searchNotes: (q, options) => cache.search(docs, q, options),
         accept: filterAcceptor(notes, filter),

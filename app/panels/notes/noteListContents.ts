@@ -4,7 +4,6 @@ import type { NoteMeta } from '../../../core/model';
 import { search, type SearchDoc, type SearchHit, type SearchOptions } from '../../../core/search';
 import { snippetWithoutTitle } from '../../searchSnippet';
 import { noteMatchesFilter, type NoteFilter } from './noteFilter';
-import { sortNotes, type NoteSort } from './noteOrder';
 
 export interface NoteListRow {
   note: NoteMeta;
@@ -37,9 +36,9 @@ export function filterAcceptor(notes: readonly NoteMeta[], filter: NoteFilter): 
 }
 
 export interface NoteListInput {
-  notes: readonly NoteMeta[];
+  /** Every note, already in the chosen order (`sortNotes`): a filter switch then only filters. */
+  sorted: readonly NoteMeta[];
   filter: NoteFilter;
-  sort: NoteSort;
   query: string;
   searchNotes: NoteSearch;
   accept: (doc: SearchDoc) => boolean;
@@ -49,11 +48,12 @@ export interface NoteListInput {
 
 export function noteListContents(input: NoteListInput): NoteListContents {
   if (isBlankQuery(input.query)) {
-    const matching = input.notes.filter((note) => noteMatchesFilter(note, input.filter));
-    return { rows: sortNotes(matching, input.sort).map((note) => ({ note })), searching: false, taskMatches: 0 };
+    const rows: NoteListRow[] = [];
+    for (const note of input.sorted) if (noteMatchesFilter(note, input.filter)) rows.push({ note });
+    return { rows, searching: false, taskMatches: 0 };
   }
   const byId = new Map<string, NoteMeta>();
-  for (const note of input.notes) byId.set(note.id, note);
+  for (const note of input.sorted) byId.set(note.id, note);
   const rows: NoteListRow[] = [];
   // The filter is the context the person works in: the query never leaves it.
   for (const hit of input.searchNotes(input.query, { accept: input.accept })) {

@@ -6,6 +6,7 @@ import { isActiveNote } from '../../../core/notes';
 import { tr, useLanguage, type TranslationKey } from '../../i18n';
 import { indexedTextVersion, searchNotes, subscribeIndexedText } from '../../search';
 import { useQuery } from '../hooks';
+import { useNotes } from '../notes/useNotes';
 import { useShell } from '../shellContext';
 import { Dialog } from '../ui/Dialog';
 import { clampActiveResult, globalSearchGroups, moveActiveResult, type SearchResult, type SearchResultKind } from './globalSearchResults';
@@ -38,7 +39,8 @@ function GlobalSearchDialog({ initialQuery }: { initialQuery: string }) {
   const [active, setActive] = useState(0);
   const field = useRef<HTMLInputElement>(null);
   const textVersion = useSyncExternalStore(subscribeIndexedText, indexedTextVersion, indexedTextVersion);
-  const notes = useQuery((ws) => new Map(ws.listNotes().map((n) => [n.id, n])), []);
+  const noteList = useNotes();
+  const notes = useMemo(() => new Map(noteList.map((n) => [n.id, n])), [noteList]);
   const tasks = useQuery((ws) => ws.listTasks(), []);
   const taskMap = useMemo(() => new Map(tasks.map((t) => [t.id, t])), [tasks]);
   const taskDocs = useMemo(() => tasksAsSearchDocs(tasks), [tasks]);
