@@ -192,3 +192,55 @@ test('switching the language to Russian, then Kazakh in both scripts, changes ev
   expect(errors).toEqual([]);
   await context.close();
 });
+
+test("the settings dialog closes only as the program's dialogs do, and the chosen theme is there before the first paint", async () => {
+  const profile = app.newProfile('zeku-settings-');
+  const first = await openWorkspace(app.url, profile);
+  const { page } = first;
+  const settings = page.getByRole('dialog', { name: 'Settings' });
+  await page.getByRole('button', { name: 'Open settings', exact: true }).click();
+  expect(await settings.getAttribute('aria-modal')).toBe('true');
+  expect(await page.getByRole('button', { name: 'Close settings' }).evaluate((button) => button === document.activeElement)).toBe(true);
+
+  // A press inside that is released on the backdrop (selecting text) keeps it open.
+  const panel = (await settings.boundingBox())!;
+  await page.mouse.move(panel.x + 40, panel.y + 40);
+  await page.mouse.down();
+  await page.mouse.move(5, 5);
+  await page.mouse.up();
+  expect(await settings.count()).toBe(1);
+
+  await page.getByRole('radio', { name: 'Dark' }).click();
+  expect(await page.evaluate(() => document.documentElement.dataset.theme)).toBe('dark');
+  // Escape in the open language list closes the list alone.
+  await page.getByRole('button', { name: 'Interface language', exact: true }).click();
+  await page.keyboard.press('Escape');
+  expect(await page.getByRole('menu').count()).toBe(0);
+  expect(await settings.count()).toBe(1);
+  await page.keyboard.press('Escape');
+  expect(await settings.count()).toBe(0);
+
+  await page.getByRole('button', { name: 'Open settings', exact: true }).click();
+  await page.mouse.click(5, 5);
+  expect(await settings.count()).toBe(0);
+  await first.context.close();
+
+  // The stored theme is on the document when the interface first draws anything.
+  const second = await openWorkspace(app.url, profile);
+  await second.page.addInitScript(() => {
+    new MutationObserver((_changes, observer) => {
+      const root = document.getElementById('root');
+      if (!root || root.childElementCount === 0) return;
+      (window as unknown as { __themeAtFirstDraw: string | null }).__themeAtFirstDraw = document.documentElement.getAttribute('data-theme');
+      observer.disconnect();
+    }).observe(document, { childList: true, subtree: true });
+  });
+  await second.page.reload();
+  await second.page.getByTestId('workspace').waitFor();
+  expect(await second.page.evaluate(() => (window as unknown as { __themeAtFirstDraw: string | null }).__themeAtFirstDraw)).toBe('dark');
+  await second.page.getByRole('button', { name: 'Open settings', exact: true }).click();
+  await second.page.getByRole('radio', { name: 'System' }).click();
+  expect(await second.page.evaluate(() => document.documentElement.hasAttribute('data-theme'))).toBe(false);
+  expect(second.errors).toEqual([]);
+  await second.context.close();
+});
