@@ -6,6 +6,7 @@ import { useQuery } from './hooks';
 import { switcherViews, type MainView } from './navigation';
 import { mounts } from './mounts';
 import { useShell } from './shellContext';
+import { IconButton } from './ui/IconButton';
 import { Icon, type IconName } from './ui/icons';
 import { MenuButton, MenuItem } from './ui/Menu';
 import { deleteNotePermanently, restoreToActive } from './notes/noteActions';
@@ -55,15 +56,9 @@ function ViewSwitcher({ folded }: { folded: boolean }) {
   const views = switcherViews(new Set());
   const current = nav.shownView;
   const search = (
-    <button
-      type="button"
-      className="icon-button"
-      title={tr('search-zeku-k')}
-      aria-label={tr('search-notes-tasks-and-canvases')}
-      onClick={() => nav.openGlobalSearch('')}
-    >
+    <IconButton label={tr('search-notes-tasks-and-canvases')} title={tr('search-zeku-k')} onClick={() => nav.openGlobalSearch('')}>
       <Icon name="search" />
-    </button>
+    </IconButton>
   );
   if (folded) {
     return (
@@ -93,17 +88,15 @@ function ViewSwitcher({ folded }: { folded: boolean }) {
   return (
     <div className="view-switcher" role="group" aria-label={tr('main-views')}>
       {views.map((view) => (
-        <button
+        <IconButton
           key={view}
-          type="button"
-          className="icon-button"
+          label={tr(VIEW_ANNOUNCED[view])}
           title={tr(VIEW_TITLES[view])}
-          aria-label={tr(VIEW_ANNOUNCED[view])}
-          aria-pressed={view === current}
+          pressed={view === current}
           onClick={() => nav.changeMainView(view)}
         >
           <ViewIcon view={view} />
-        </button>
+        </IconButton>
       ))}
       <span className="divider" />
       {search}
@@ -162,13 +155,13 @@ export function SceneHeader({ libraryShown, libraryMounted }: { libraryShown: bo
       {!inFocus && !libraryShown && (
         <>
           {libraryMounted && (
-            <button type="button" className="icon-button" title={tr('show-tags')} aria-label={tr('show-left-panel')} onClick={() => nav.showColumn('tags')}>
+            <IconButton label={tr('show-left-panel')} title={tr('show-tags')} onClick={() => nav.showColumn('tags')}>
               ›
-            </button>
+            </IconButton>
           )}
-          <button type="button" className="icon-button" title={tr('open-settings')} aria-label={tr('open-settings')} onClick={nav.openSettings}>
+          <IconButton label={tr('open-settings')} onClick={nav.openSettings}>
             <Icon name="settings" />
-          </button>
+          </IconButton>
         </>
       )}
       {!inFocus && <ViewSwitcher folded={folded} />}
@@ -176,38 +169,16 @@ export function SceneHeader({ libraryShown, libraryMounted }: { libraryShown: bo
         <>
           <div ref={leftGroup} className="note-tools">
             <div className="tool-group" role="group" aria-label={tr('note-navigation')}>
-              <button
-                type="button"
-                className="icon-button"
-                title={tr('back')}
-                aria-label={tr('back')}
-                disabled={!nav.canGoBack}
-                onClick={() => nav.navigateNoteHistory('back')}
-              >
+              <IconButton label={tr('back')} disabled={!nav.canGoBack} onClick={() => nav.navigateNoteHistory('back')}>
                 ‹
-              </button>
-              <button
-                type="button"
-                className="icon-button"
-                title={tr('forward')}
-                aria-label={tr('forward')}
-                disabled={!nav.canGoForward}
-                onClick={() => nav.navigateNoteHistory('forward')}
-              >
+              </IconButton>
+              <IconButton label={tr('forward')} disabled={!nav.canGoForward} onClick={() => nav.navigateNoteHistory('forward')}>
                 ›
-              </button>
+              </IconButton>
             </div>
-            <button
-              type="button"
-              className="icon-button"
-              data-testid="focus-button"
-              title={tr(inFocus ? 'leave-focus' : 'focus')}
-              aria-label={tr(inFocus ? 'leave-focus' : 'focus')}
-              aria-pressed={inFocus}
-              onClick={toggleFocus}
-            >
+            <IconButton label={tr(inFocus ? 'leave-focus' : 'focus')} pressed={inFocus} testId="focus-button" onClick={toggleFocus}>
               <Icon name="focus" />
-            </button>
+            </IconButton>
           </div>
           <div className="header-fill" />
           <div ref={rightGroup} className="note-tools right">
@@ -239,16 +210,9 @@ export function SceneHeader({ libraryShown, libraryMounted }: { libraryShown: bo
               </MenuButton>
             )}
             {!inTrash && outlineAvailable && (
-            <button
-              type="button"
-              className="icon-button"
-              title={tr('outline')}
-              aria-label={tr('outline')}
-              aria-pressed={nav.outlineOpen}
-              onClick={() => nav.setOutlineOpen(!nav.outlineOpen)}
-            >
-              <Icon name="outline" />
-            </button>
+              <IconButton label={tr('outline')} pressed={nav.outlineOpen} onClick={() => nav.setOutlineOpen(!nav.outlineOpen)}>
+                <Icon name="outline" />
+              </IconButton>
             )}
           </div>
           {inFocus && <div ref={trailSpacer} className="focus-spacer trail" style={{ width: spacers.trail }} />}
