@@ -60,8 +60,8 @@ if (engineIndex >= 0) {
 }
 
 // ---- Chromium ----
-await buildTestApp();
-const app = await serveBuiltApp('build/dist-e2e');
+// A folder of its own: the browser tests rebuild theirs while they run.
+const app = await serveBuiltApp(await buildTestApp('build/dist-bench-notes'));
 const profile = mkdtempSync(join(tmpdir(), 'zeku-bench-notes-'));
 const context = await launchPersistentChromium(profile);
 // tsx names the functions it compiles with a helper that the page does not have.

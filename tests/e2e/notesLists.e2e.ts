@@ -1,39 +1,12 @@
 // The notes list, tag bar, library, global search and backlinks driven as a person would, then a
 // restart of the browser on the same profile.
 import { expect, test } from 'vitest';
-import type { BrowserContext, Page } from 'playwright-core';
-import { launchPersistentChromium, watchForErrors } from './support/browser';
+import type { Page } from 'playwright-core';
 import { useTestApp } from './support/testBuild';
+import { newNote, openNote, openWorkspace, row, rowTitles } from './support/workspace';
 
 const app = useTestApp();
-
-async function open(profile: string): Promise<{ context: BrowserContext; page: Page; errors: string[] }> {
-  const context = await launchPersistentChromium(profile);
-  const page = context.pages()[0] ?? (await context.newPage());
-  await page.setViewportSize({ width: 1280, height: 820 });
-  const errors = watchForErrors(page);
-  await page.goto(app.url);
-  await page.getByTestId('workspace').waitFor();
-  return { context, page, errors };
-}
-
-const rowTitles = (page: Page) => page.locator('.notes-scroll .note-row-title').allTextContents();
-const row = (page: Page, title: string) =>
-  page.locator('.notes-scroll .note-row').filter({ has: page.locator('.note-row-title').getByText(title, { exact: true }) });
-
-async function newNote(page: Page, text: string): Promise<void> {
-  await page.getByRole('button', { name: 'New note', exact: true }).click();
-  const field = page.getByTestId('note-field');
-  await field.waitFor();
-  await field.fill(text);
-  const title = text.split('\n')[0]!.replace(/^# /, '');
-  await expect.poll(() => rowTitles(page)).toContain(title);
-}
-
-async function openNote(page: Page, title: string): Promise<void> {
-  await row(page, title).click();
-  await expect.poll(() => page.getByTestId('note-field').inputValue()).toContain(`# ${title}`);
-}
+const open = (profile: string) => openWorkspace(app.url, profile);
 
 async function addTag(page: Page, tag: string): Promise<void> {
   const input = page.getByTestId('tag-bar').locator('input.tag-input');
@@ -160,3 +133,44 @@ test('notes are written, tagged, filtered, sorted, pinned, searched and linked, 
     await context.close();
   }
 }, 120_000);
+
+test('a tag branch moves by dragging, a reserved root stays, deleting the filtered tag shows all notes, and notes are dragged to the trash and back', async () => {
+  const { context, page, errors } = await open(app.newProfile('zeku-lists-tags-'));
+  try {
+    await newNote(page, '# Plan\ntext');
+    await addTag(page, 'work/zeku');
+    await expect.poll(() => page.getByRole('treeitem', { name: /work/ }).count()).toBe(1);
+    await page.getByRole('button', { name: 'Expand all branches' }).click();
+    const branch = page.locator('[data-tag-branch="work/zeku"]');
+    await branch.dragTo(page.locator('[data-tag-root]'));
+    await expect.poll(() => page.getByTestId('tag-bar').locator('.tag-chip').allTextContents()).toEqual(['zeku×']);
+    // A reserved root is not moved under another tag.
+    await page.locator('[data-tag-branch="templates"]').dragTo(page.locator('[data-tag-branch="zeku"]'));
+    await expect.poll(() => page.locator('[data-tag-branch="templates"]').getAttribute('aria-level')).toBe('1');
+    // Renaming turns a slash into a space.
+    await page.locator('[data-tag-branch="zeku"]').focus();
+    await page.keyboard.press('F2');
+    await page.locator('input.tag-rename').fill('big/plan');
+    await page.keyboard.press('Enter');
+    await expect.poll(() => page.getByTestId('tag-bar').locator('.tag-chip').allTextContents()).toEqual(['big plan×']);
+    await page.locator('[data-tag-branch="big plan"]').click();
+    await expect.poll(() => rowTitles(page)).toEqual(['Plan']);
+    await page.locator('[data-tag-branch="big plan"]').click({ button: 'right' });
+    await page.getByRole('menuitem', { name: 'Delete tag' }).click();
+    await expect.poll(() => page.locator('.filter-row.selected .filter-name').textContent()).toBe('All notes');
+    await expect.poll(() => page.getByTestId('tag-bar').locator('.tag-chip').count()).toBe(0);
+    // A note dragged to the trash leaves the list and the pane; dragged from there onto "All notes" it is back.
+    await row(page, 'Plan').dragTo(page.locator('[data-note-drop="trash"]'));
+    await expect.poll(() => rowTitles(page)).toEqual([]);
+    await expect.poll(() => page.getByTestId('note-field').count()).toBe(0);
+    await page.locator('[data-note-drop="trash"]').click();
+    await expect.poll(() => rowTitles(page)).toEqual(['Plan']);
+    await row(page, 'Plan').dragTo(page.locator('[data-note-drop="all"]'));
+    await expect.poll(() => rowTitles(page)).toEqual([]);
+    await page.locator('[data-note-drop="all"]').click();
+    await expect.poll(() => rowTitles(page)).toEqual(['Plan']);
+    expect(errors).toEqual([]);
+  } finally {
+    await context.close();
+  }
+}, 60_000);

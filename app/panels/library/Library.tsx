@@ -6,6 +6,7 @@ import { isActiveNote } from '../../../core/notes';
 import { localeTag, tr, useLanguage, type TranslationKey } from '../../i18n';
 import { useQuery } from '../hooks';
 import { useNotes } from '../notes/useNotes';
+import { acceptsNote, dropNoteOnZone, NOTE_DRAG_TYPE } from '../notes/noteDrop';
 import { useShell } from '../shellContext';
 import { Icon } from '../ui/icons';
 import { Menu, MenuItem } from '../ui/Menu';
@@ -74,15 +75,27 @@ export function Library() {
     nav.setNoteFilter(filterAfterTagDelete(filter, path));
   };
 
-  const dropProps = (parent: string | null) => ({
+  // A place takes a tag branch (tag rows and "All notes", moving it under them) or a note (its
+  // note zone). Whether a note fits is known only on drop: its id is not readable while dragging.
+  // `parent` false: the place takes no tag branch.
+  const dropProps = (parent: string | null | false, noteZone: string | null) => ({
     onDragOver: (event: React.DragEvent) => {
       const from = dragged.current;
-      if (from !== null && event.dataTransfer.types.includes(BRANCH_TYPE) && canDropTag(tree, from, parent, isReserved)) event.preventDefault();
+      const types = event.dataTransfer.types;
+      if (parent !== false && from !== null && types.includes(BRANCH_TYPE) && canDropTag(tree, from, parent, isReserved)) event.preventDefault();
+      else if (noteZone !== null && types.includes(NOTE_DRAG_TYPE)) event.preventDefault();
     },
     onDrop: (event: React.DragEvent) => {
+      const noteId = event.dataTransfer.getData(NOTE_DRAG_TYPE);
+      if (noteId && noteZone !== null) {
+        event.preventDefault();
+        const leaves = noteZone === 'trash' && nav.noteId === noteId && acceptsNote(workspace, noteId, noteZone);
+        if (dropNoteOnZone(workspace, noteId, noteZone) && leaves) nav.selectNote(null);
+        return;
+      }
       const from = event.dataTransfer.getData(BRANCH_TYPE) || dragged.current;
       dragged.current = null;
-      if (!from) return;
+      if (!from || parent === false) return;
       event.preventDefault();
       move(from, parent);
     },
@@ -90,14 +103,16 @@ export function Library() {
 
   const filterRow = ([f, key]: readonly [NoteFilter, TranslationKey], extra?: object) => {
     const n = count(f);
+    const zone = f.kind === 'all' || f.kind === 'archive' || f.kind === 'trash' ? f.kind : null;
     return (
       <button
         key={f.kind}
         type="button"
         className={sameFilter(f, filter) ? 'filter-row selected' : 'filter-row'}
         aria-current={sameFilter(f, filter) ? 'true' : undefined}
-        data-note-drop={f.kind === 'all' || f.kind === 'archive' || f.kind === 'trash' ? f.kind : undefined}
+        data-note-drop={zone ?? undefined}
         onClick={() => nav.setNoteFilter(f)}
+        {...(zone !== null && zone !== 'all' ? dropProps(false, zone) : {})}
         {...extra}
       >
         <span className="filter-name">{tr(key)}</span>
@@ -135,7 +150,7 @@ export function Library() {
         </button>
       </div>
       <div className="library-scroll">
-        {filterRow(TOP_FILTERS[0]!, { 'data-tag-root': '', ...dropProps(null) })}
+        {filterRow(TOP_FILTERS[0]!, { 'data-tag-root': '', ...dropProps(null, 'all') })}
         {TOP_FILTERS.slice(1).map((entry) => filterRow(entry))}
         <hr />
         {tree.length === 0 ? (
@@ -169,7 +184,7 @@ export function Library() {
                   event.dataTransfer.setData(BRANCH_TYPE, node.path);
                   event.dataTransfer.effectAllowed = 'move';
                 }}
-                drop={dropProps(node.path)}
+                drop={dropProps(node.path, `tag:${node.path}`)}
               />
             ))}
           </div>

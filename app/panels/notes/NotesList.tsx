@@ -11,6 +11,7 @@ import { Icon } from '../ui/icons';
 import { Menu, MenuButton, MenuItem } from '../ui/Menu';
 import { deleteNotePermanently, moveNoteToTrash, restoreToActive } from './noteActions';
 import { emptyListMessage } from './noteFilter';
+import { dropNoteOnPinned, NOTE_DRAG_TYPE } from './noteDrop';
 import { filterAcceptor, isBlankQuery, noteListContents } from './noteListContents';
 import { NOTE_SORT_LABELS, NOTE_SORTS, readNoteSort, sortNotes, writeNoteSort, type NoteSort } from './noteOrder';
 import { useNotes } from './useNotes';
@@ -187,6 +188,7 @@ interface NoteRowProps {
 const NoteRow = memo(function NoteRow({ note, top, detail, shelf, selected, lastPinned, onOpen, onMenu }: NoteRowProps) {
   const { workspace } = useShell();
   const title = note.title.trim() === '' ? tr('untitled') : note.title;
+  const pinnedRow = note.pinned === true && shelf === null;
   const classes = ['note-row'];
   if (selected) classes.push('selected');
   if (lastPinned) classes.push('last-pinned');
@@ -201,7 +203,23 @@ const NoteRow = memo(function NoteRow({ note, top, detail, shelf, selected, last
       className={classes.join(' ')}
       style={{ top }}
       data-note-id={note.id}
+      data-pinned-note={pinnedRow ? note.id : undefined}
       aria-current={selected ? 'true' : undefined}
+      draggable
+      onDragStart={(event) => {
+        event.dataTransfer.setData(NOTE_DRAG_TYPE, note.id);
+        event.dataTransfer.effectAllowed = 'move';
+      }}
+      onDragOver={(event) => {
+        if (pinnedRow && event.dataTransfer.types.includes(NOTE_DRAG_TYPE)) event.preventDefault();
+      }}
+      onDrop={(event) => {
+        const dragged = event.dataTransfer.getData(NOTE_DRAG_TYPE);
+        if (!pinnedRow || !dragged) return;
+        event.preventDefault();
+        const box = event.currentTarget.getBoundingClientRect();
+        dropNoteOnPinned(workspace, dragged, note.id, event.clientY < box.top + box.height / 2 ? 'before' : 'after');
+      }}
       onClick={() => onOpen(note.id)}
       onKeyDown={(event) => {
         if (event.key === 'Enter' && event.target === event.currentTarget) onOpen(note.id);
@@ -212,7 +230,7 @@ const NoteRow = memo(function NoteRow({ note, top, detail, shelf, selected, last
       }}
     >
       <div className="note-row-line">
-        {note.pinned === true && shelf === null && (
+        {pinnedRow && (
           <button type="button" className="pin-button" title={tr('unpin')} aria-label={tr('unpin-note')} onClick={stop(() => workspace.unpinNote(note.id))}>
             <span aria-hidden="true">⚑</span>
           </button>
