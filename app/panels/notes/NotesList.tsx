@@ -1,10 +1,10 @@
 // The notes list beside the note: the search box, the order menu and "+", then the notes of the
 // library's filter (or the search hits inside it), drawn only where the list is scrolled to.
-import { memo, useCallback, useMemo, useRef, useState, useSyncExternalStore } from 'react';
+import { memo, useCallback, useMemo, useRef, useState } from 'react';
 import type { NoteMeta } from '../../../core/model';
 import { tasksAsSearchDocs } from '../../../core/search';
 import { tr, useLanguage } from '../../i18n';
-import { indexedText, indexedTextVersion, searchNotes, subscribeIndexedText } from '../../search';
+import { indexedText, searchNotes } from '../../search';
 import { useQuery } from '../hooks';
 import { useShell } from '../shellContext';
 import { Icon } from '../ui/icons';
@@ -14,7 +14,7 @@ import { emptyListMessage } from './noteFilter';
 import { dropNoteOnPinned, NOTE_DRAG_TYPE } from './noteDrop';
 import { filterAcceptor, isBlankQuery, noteListContents } from './noteListContents';
 import { NOTE_SORT_LABELS, NOTE_SORTS, readNoteSort, sortNotes, writeNoteSort, type NoteSort } from './noteOrder';
-import { useNotes } from './useNotes';
+import { useIndexedTextVersion, useNotes } from './useNotes';
 import { notePreview } from './notePreview';
 import { useVirtualRows } from './useVirtualRows';
 import '../lists.css';
@@ -22,10 +22,6 @@ import '../lists.css';
 export const NOTE_ROW_HEIGHT = 60;
 const MENU_WIDTH = 188;
 const MENU_HEIGHT = 184;
-
-function useIndexedTextVersion(): number {
-  return useSyncExternalStore(subscribeIndexedText, indexedTextVersion, indexedTextVersion);
-}
 
 export function NotesList() {
   useLanguage();

@@ -3,6 +3,7 @@
 // or a note's body must not pay it at all.
 import { useSyncExternalStore } from 'react';
 import type { NoteMeta } from '../../../core/model';
+import { indexedTextVersion, subscribeIndexedText } from '../../search';
 import type { Workspace } from '../../../core/workspace';
 import { useShell } from '../shellContext';
 
@@ -44,4 +45,9 @@ export function useNotes(): NoteMeta[] {
   const { workspace } = useShell();
   const read = () => readNotes(workspace);
   return useSyncExternalStore((listener) => subscribeNotes(workspace, listener), read, read);
+}
+
+/** The text index's version: a view that shows or searches note texts redraws when one changed. */
+export function useIndexedTextVersion(): number {
+  return useSyncExternalStore(subscribeIndexedText, indexedTextVersion, indexedTextVersion);
 }

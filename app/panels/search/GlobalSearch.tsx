@@ -1,12 +1,12 @@
 // Global search (Ctrl+K): one field over notes, tasks, projects, tags and canvases; the choice goes
 // to the shell, which decides where each kind opens.
-import { useMemo, useRef, useState, useSyncExternalStore } from 'react';
+import { useMemo, useRef, useState } from 'react';
 import { tasksAsSearchDocs } from '../../../core/search';
 import { isActiveNote } from '../../../core/notes';
 import { tr, useLanguage, type TranslationKey } from '../../i18n';
-import { indexedTextVersion, searchNotes, subscribeIndexedText } from '../../search';
+import { searchNotes } from '../../search';
 import { useQuery } from '../hooks';
-import { useNotes } from '../notes/useNotes';
+import { useIndexedTextVersion, useNotes } from '../notes/useNotes';
 import { useShell } from '../shellContext';
 import { Dialog } from '../ui/Dialog';
 import { clampActiveResult, globalSearchGroups, moveActiveResult, type SearchResult, type SearchResultKind } from './globalSearchResults';
@@ -38,7 +38,7 @@ function GlobalSearchDialog({ initialQuery }: { initialQuery: string }) {
   const [query, setQuery] = useState(initialQuery);
   const [active, setActive] = useState(0);
   const field = useRef<HTMLInputElement>(null);
-  const textVersion = useSyncExternalStore(subscribeIndexedText, indexedTextVersion, indexedTextVersion);
+  const textVersion = useIndexedTextVersion();
   const noteList = useNotes();
   const notes = useMemo(() => new Map(noteList.map((n) => [n.id, n])), [noteList]);
   const tasks = useQuery((ws) => ws.listTasks(), []);
