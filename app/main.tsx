@@ -5,6 +5,7 @@ import { tr } from './i18n';
 import { App } from './panels/App';
 import { CrashBoundary } from './panels/screens/CrashScreens';
 import { installTheme } from './theme';
+import { installMenuSlide } from './panels/ui/menuSlide';
 import './styles/app.css';
 
 // Before the first paint, in this order, as each arrives: the crash log; the shell's kind and window
@@ -12,6 +13,7 @@ import './styles/app.css';
 // substitution; the update watch; the stored colour theme. Insets and theme must precede drawing, or
 // the header jumps and a light screen flashes before a dark one.
 installCrashLog();
+installMenuSlide();
 installTheme();
 
 const root = document.getElementById('root');

@@ -4,7 +4,7 @@ import { expect, test } from 'vitest';
 import type { Page } from 'playwright-core';
 import { en } from '../../app/i18n/en';
 import { useTestApp } from './support/testBuild';
-import { newNote, openNote, openTitle, openWorkspace, row } from './support/workspace';
+import { newNote, openNote, openTitle, openWorkspace, row, rowTitles } from './support/workspace';
 
 const app = useTestApp();
 
@@ -243,4 +243,38 @@ test("the settings dialog closes only as the program's dialogs do, and the chose
   expect(await second.page.evaluate(() => document.documentElement.hasAttribute('data-theme'))).toBe(false);
   expect(second.errors).toEqual([]);
   await second.context.close();
+});
+
+test('a menu follows a held pointer: press, slide onto an item and let go chooses it once', async () => {
+  const { context, page, errors } = await openWorkspace(app.url, app.newProfile('zeku-slide-'));
+  for (const title of ['Apple', 'Banana']) await newNote(page, `# ${title}\n`);
+  const sortButton = page.getByRole('button', { name: 'Note order', exact: true });
+  const menu = page.getByRole('menu', { name: 'Note order', exact: true });
+  const at = async (locator: ReturnType<Page['getByRole']>) => {
+    const found = await locator.boundingBox();
+    if (!found) throw new Error('not on screen');
+    return { x: found.x + found.width / 2, y: found.y + found.height / 2 };
+  };
+
+  // A press and release without sliding leaves the menu open for an ordinary click.
+  const button = await at(sortButton);
+  await page.mouse.move(button.x, button.y);
+  await page.mouse.down();
+  await page.mouse.up();
+  await menu.waitFor();
+  await page.keyboard.press('Escape');
+  await expect.poll(() => menu.count()).toBe(0);
+
+  expect(await rowTitles(page)).toEqual(['Banana', 'Apple']);
+  // Press, slide onto "Alphabetical" while holding, release: chosen, and the menu closes.
+  await page.mouse.move(button.x, button.y);
+  await page.mouse.down();
+  const item = await at(menu.getByRole('menuitemradio', { name: 'Alphabetical', exact: true }));
+  await page.mouse.move(item.x, item.y, { steps: 5 });
+  expect(await menu.getByRole('menuitemradio', { name: 'Alphabetical', exact: true }).getAttribute('class')).toContain('hot');
+  await page.mouse.up();
+  await expect.poll(() => menu.count()).toBe(0);
+  await expect.poll(() => rowTitles(page)).toEqual(['Apple', 'Banana']);
+  expect(errors).toEqual([]);
+  await context.close();
 });
