@@ -6,7 +6,7 @@ SHELL := /bin/bash
 UI_SOURCES := $(shell find app core protocol -type f -not -name '*.test.ts' -not -name '*.test.tsx' -not -path '*/testing/*' -not -path '*/fixtures/*' 2>/dev/null) index.html vite.config.ts tsconfig.json package.json
 SHELL_BIN := build/shell/zeku
 
-.PHONY: run test setup build ui shell bench clean fuzz-render
+.PHONY: run test setup build ui shell bench screenshot fuzz-render clean
 
 setup:
 	@scripts/setup.sh
@@ -41,6 +41,10 @@ test: build
 
 bench: build
 	node tests/run-bench.mjs $(BENCH)
+
+# The README's picture: the real shell on a virtual display, with a few notes written into it.
+screenshot: build
+	node node_modules/tsx/dist/cli.mjs scripts/screenshot.ts
 
 # The renderer's hostile-note fuzz at any size: `make fuzz-render RUNS=100000 SEED=7`; without a
 # seed, one is drawn and printed so that a failure can be replayed.

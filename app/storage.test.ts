@@ -181,7 +181,8 @@ describe('deleteDatabase', () => {
     await expect(deleteDatabase('zeku:x', true)).rejects.toBe(platformError);
     await expect(deleteDatabase('zeku:x')).resolves.toBeUndefined();
     vi.stubGlobal('indexedDB', answer(null));
-    await expect(deleteDatabase('zeku:x', true)).rejects.toThrow('Не удалось удалить zeku:x');
+    // The fixed text is in the interface language, English unless another was chosen.
+    await expect(deleteDatabase('zeku:x', true)).rejects.toThrow('Could not delete zeku:x');
   });
 });
 

@@ -159,13 +159,13 @@ export function deleteDatabase(name: string, strict = false): Promise<void> {
     try {
       request = factory.deleteDatabase(name);
     } catch (error) {
-      failed(error instanceof Error ? error : new Error(`Не удалось удалить ${name}`));
+      failed(error instanceof Error ? error : new Error(tr('could-not-delete-value', { name })));
       return;
     }
     request.onsuccess = () => resolve();
     request.onerror = (event) => {
       event.preventDefault();
-      failed(request.error ?? new Error(`Не удалось удалить ${name}`));
+      failed(request.error ?? new Error(tr('could-not-delete-value', { name })));
     };
     request.onblocked = () => failed(new StorageError('close-other-zeku-tabs-and-press-try-again'));
   });

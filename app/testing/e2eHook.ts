@@ -9,6 +9,7 @@ import { EncryptedPersistence } from '../crypto/encryptedPersistence';
 import { isPasswordSpaceEnvelope, rememberKey, spaceEnvelope, spaceKey, writeSpaceEnvelope } from '../crypto/spaceKeys';
 import { storageFailure, type StorageFailure } from '../storageHealth';
 import { measureCryptoStore, type CryptoFigures } from './cryptoBench';
+import { panelBench, type PanelBenchHook } from './panelBench';
 import { closeNoteBody, noteDbName, openNoteBody, persistenceBarrier, rootPersistenceBarrier, SPACE_ID, withNoteBody, workspace } from '../store';
 
 export interface ZekuTestHook {
@@ -34,6 +35,8 @@ export interface ZekuTestHook {
   compacting(): boolean;
   /** The encrypted store's benchmark, run in this engine. */
   measureCrypto(): Promise<CryptoFigures>;
+  /** The notes panel benchmark's seeding and bare decode. */
+  panelBench: PanelBenchHook;
 }
 
 let typing: EncryptedPersistence | null = null;
@@ -101,6 +104,7 @@ export function installTestHook(): void {
     },
     compacting: () => typing?.compacting ?? false,
     measureCrypto: () => measureCryptoStore(),
+    panelBench,
   };
   (window as unknown as { __zekuTest?: ZekuTestHook }).__zekuTest = hook;
 }

@@ -15,12 +15,12 @@ afterAll(async () => {
   await app?.close();
 });
 
-test('the interface runs in a plain browser and reports that no shell is present', async () => {
+test('the interface runs in a plain browser, opens the workspace and finds no shell', async () => {
   const page = await browser.newPage();
   const errors = watchForErrors(page);
   const response = await page.goto(app.url);
   expect(response?.headers()['content-security-policy']).toContain("default-src 'self'");
-  await expect.poll(() => page.locator('[data-testid="shell-state"]').textContent()).toBe('no shell');
+  await page.locator('[data-testid="workspace"]').waitFor();
   const channel = await page.evaluate(() => ({
     marker: '__ZEKU_SHELL__' in window,
     handler: !!(window as unknown as { webkit?: unknown }).webkit,

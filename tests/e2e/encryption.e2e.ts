@@ -33,7 +33,8 @@ async function launch(profile: string, password: string): Promise<Session & { un
   await page.exposeFunction('__zekuAck', (count: number) => {
     acked = Math.max(acked, count);
   });
-  await page.goto(app.url);
+  // Without the shell: the space is unlocked here before anything opens it.
+  await page.goto(`${app.url}?bare`);
   await page.waitForFunction(() => '__zekuTest' in window);
   const unlocked = await page.evaluate((secret) => (window as unknown as HookWindow).__zekuTest.unlockSpace(secret), password);
   return { context, page, errors, acked: () => acked, unlocked };

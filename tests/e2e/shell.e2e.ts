@@ -45,9 +45,7 @@ describe('the main window', () => {
       expect(await shell.command('window.inner_size')).toEqual({ ok: true, value: { width: 1280, height: 820 } });
       expect(await shell.execute('return [window.innerWidth, window.innerHeight];')).toEqual([1280, 820]);
 
-      expect(await shell.execute('return document.querySelector("[data-testid=shell-state]").textContent;')).toBe(
-        'shell: linux (main)',
-      );
+      await shell.find('[data-testid="workspace"]');
       expect(await shell.execute('return window.__ZEKU_SHELL__;')).toEqual({
         label: 'main',
         platform: 'linux',
@@ -144,6 +142,56 @@ describe('note windows', () => {
     });
   });
 });
+
+describe('the workspace', () => {
+  test('appears, and a note written in it survives a restart of the program', async () => {
+    const text = '# Written in the shell\n\nkept across a restart';
+    let noteId = '';
+    await withShell(async (shell) => {
+      await shell.find('[data-testid="workspace"]');
+      await shell.click('button[aria-label="New note"]');
+      await shell.type('[data-testid="note-field"]', text);
+      noteId = await waitFor(() => shell.execute<string | null>('return document.querySelector(".note-pane")?.dataset.noteId ?? null;'));
+      // Stopping is safe only once the body's store and the root document hold the note.
+      await waitFor(() =>
+        shell.executeAsync<boolean>(
+          `const [names, done] = arguments;
+           Promise.all(names.map((name) => new Promise((resolve) => {
+             const open = indexedDB.open(name);
+             open.onerror = () => resolve(0);
+             open.onsuccess = () => {
+               const count = open.result.transaction('updates').objectStore('updates').count();
+               count.onsuccess = () => { resolve(count.result); open.result.close(); };
+               count.onerror = () => resolve(0);
+             };
+           }))).then((counts) => done(counts.every((n) => n > 0) || null));`,
+          [['zeku:default', `zeku:note:${noteId}`]],
+        ),
+      );
+    });
+    await withShell(async (shell) => {
+      await shell.click(`.notes-scroll [data-note-id="${noteId}"]`);
+      const shown = await waitFor(() =>
+        shell.execute<string | null>(
+          'const field = document.querySelector("[data-testid=note-field]"); return field && field.value ? field.value : null;',
+        ),
+      );
+      expect(shown).toBe(text);
+      expect(await shell.execute('return document.querySelector(".notes-scroll .note-row-title").textContent;')).toBe('Written in the shell');
+    });
+  });
+});
+
+/** Polls until the probe gives something other than null or false. */
+async function waitFor<T>(probe: () => Promise<T | null | false>, timeoutMs = 10_000): Promise<T> {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await probe().catch(() => null);
+    if (value !== null && value !== false) return value;
+    if (Date.now() > deadline) throw new Error('the shell did not reach the expected state');
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}
 
 describe('the web view data', () => {
   test('IndexedDB and local storage survive closing the shell and starting it again', async () => {

@@ -20,7 +20,8 @@ async function launch(profile: string): Promise<{ context: BrowserContext; page:
   const context = await launchPersistentChromium(profile);
   const page = context.pages()[0] ?? (await context.newPage());
   const errors = watchForErrors(page);
-  await page.goto(app.url);
+  // Without the shell: these tests decide when the space opens.
+  await page.goto(`${app.url}?bare`);
   await page.waitForFunction(() => '__zekuTest' in window);
   await page.evaluate(() => (window as unknown as HookWindow).__zekuTest.start());
   return { context, page, errors };
@@ -76,7 +77,7 @@ test.each([
     'another tab deletes the database',
     async (context: BrowserContext) => {
       const other = await context.newPage();
-      await other.goto(`${app.url}?other`);
+      await other.goto(`${app.url}?bare&other`);
       await other.evaluate(
         () =>
           new Promise<void>((resolve, reject) => {

@@ -9,6 +9,9 @@ import { startSessionBus, startVirtualDisplay, stopProcess, type SessionBus, typ
 
 export const SHELL_BINARY = resolve('build/shell/zeku');
 
+/** The WebDriver code of the Enter key. */
+export const ENTER_KEY = '\uE007';
+
 async function freePort(): Promise<number> {
   return new Promise((resolvePort, reject) => {
     const server = createServer();
@@ -188,12 +191,41 @@ export class ShellSession {
     const deadline = Date.now() + 15_000;
     while (Date.now() < deadline) {
       const ready = await this.execute<boolean>(
-        `return document.readyState === 'complete' && !!document.querySelector('[data-testid="shell-state"]');`,
+        `return document.readyState === 'complete' && !!document.querySelector('#root > *');`,
       ).catch(() => false);
       if (ready) return;
       await new Promise((r) => setTimeout(r, 50));
     }
     throw new Error('the interface did not load in the shell');
+  }
+
+  /** The first element matching the selector, waiting up to the time-out for it to appear. */
+  async find(selector: string, timeoutMs = 10_000): Promise<string> {
+    const deadline = Date.now() + timeoutMs;
+    for (;;) {
+      try {
+        const found = (await request(this.url('/element'), 'POST', { using: 'css selector', value: selector })) as Record<string, string>;
+        return Object.values(found)[0]!;
+      } catch (error) {
+        if (Date.now() > deadline) throw error;
+        await new Promise((r) => setTimeout(r, 100));
+      }
+    }
+  }
+
+  /** Clicks the element as a pointer would. */
+  async click(selector: string): Promise<void> {
+    await request(this.url(`/element/${await this.find(selector)}/click`), 'POST', {});
+  }
+
+  /** Types into the element as a keyboard would; a line break is a press of Enter. */
+  async type(selector: string, text: string): Promise<void> {
+    await request(this.url(`/element/${await this.find(selector)}/value`), 'POST', { text: text.replaceAll('\n', ENTER_KEY) });
+  }
+
+  /** A PNG picture of the window's web view, base64-encoded. */
+  async screenshot(): Promise<string> {
+    return (await this.get('/screenshot')) as string;
   }
 
   /** Ends the session, which closes the application. */

@@ -9,10 +9,10 @@ import { serveBuiltApp, type ServedApp } from './browser';
 
 export const TEST_BUILD = 'build/dist-e2e';
 
-/** Builds the test variant into TEST_BUILD and returns that folder. */
-export async function buildTestApp(): Promise<string> {
-  await build({ mode: 'e2e', logLevel: 'warn', build: { outDir: TEST_BUILD, emptyOutDir: true } });
-  return TEST_BUILD;
+/** Builds the test variant into TEST_BUILD (or another folder) and returns that folder. */
+export async function buildTestApp(outDir: string = TEST_BUILD): Promise<string> {
+  await build({ mode: 'e2e', logLevel: 'warn', build: { outDir, emptyOutDir: true } });
+  return outDir;
 }
 
 export interface TestAppFixture {

@@ -1,0 +1,77 @@
+// The workspace shell on the desktop: the library, the scene (header and the view's body, with the
+// notes list in the note view) and the right slot, with the overlays above them.
+import { useCallback, useMemo, useState } from 'react';
+import { RenderFault } from '../testing/renderFault';
+import { workspace } from '../store';
+import { mounts } from './mounts';
+import { NotePane } from './note/NotePane';
+import { SceneHeader } from './SceneHeader';
+import { SettingsDialog } from './settings/SettingsDialog';
+import type { SettingsSection } from './settings/settingsSections';
+import { ShellContext, type ShellContextValue } from './shellContext';
+import { StorageFailureOverlay, useStorageFailure } from './StorageFailureOverlay';
+import { useGlobalKeys } from './useGlobalKeys';
+import { useNavigation } from './useNavigation';
+
+export function AppShell() {
+  const [settingsOpen, setSettingsOpen] = useState(false);
+  const [settingsSection, setSettingsSection] = useState<SettingsSection | null>(null);
+  const openSettings = useCallback(() => setSettingsOpen(true), []);
+  const nav = useNavigation({ workspace, windowWidth: window.innerWidth, openSettings });
+  const context = useMemo<ShellContextValue>(() => ({ workspace, nav }), [nav]);
+  const failure = useStorageFailure();
+  const noteView = nav.shownView === 'note';
+  // Focus belongs to the note view with a note open: elsewhere the columns show as stored.
+  const inFocus = nav.focus && noteView && nav.noteId !== null;
+  const Library = mounts.library;
+  const NotesList = mounts.notesList;
+  const Outline = mounts.outline;
+  const showLibrary = Library !== null && !nav.hiddenPanels.has('tags') && !inFocus;
+  const showNotesList = NotesList !== null && noteView && !nav.hiddenPanels.has('notes') && !inFocus;
+  const showOutline = Outline !== null && nav.outlineOpen && noteView && nav.noteId !== null;
+
+  useGlobalKeys({
+    openGlobalSearch: () => nav.openGlobalSearch(''),
+    inFocus,
+    leaveFocus: () => nav.setFocus(false),
+  });
+
+  return (
+    <ShellContext.Provider value={context}>
+      {/* Under a storage failure the workspace stays readable but takes no input. */}
+      <div className={inFocus ? 'workspace focus' : 'workspace'} data-testid="workspace" inert={failure !== null}>
+        {showLibrary && (
+          <aside className="library-column" data-testid="library-column">
+            <Library />
+          </aside>
+        )}
+        <section className="scene">
+          <SceneHeader libraryShown={showLibrary} libraryMounted={Library !== null} />
+          <div className="scene-body">
+            {showNotesList && (
+              <aside className="notes-column" data-testid="notes-column">
+                <NotesList />
+              </aside>
+            )}
+            <main className="view-body">
+              <NotePane noteId={nav.noteId} readOnly={failure !== null} />
+            </main>
+          </div>
+        </section>
+        {showOutline && (
+          <aside className="right-slot" data-testid="right-slot">
+            <Outline />
+          </aside>
+        )}
+        {mounts.overlays.map((Overlay, index) => (
+          <Overlay key={index} />
+        ))}
+        {settingsOpen && (
+          <SettingsDialog onClose={() => setSettingsOpen(false)} section={settingsSection} setSection={setSettingsSection} />
+        )}
+        {import.meta.env.MODE === 'e2e' && <RenderFault />}
+      </div>
+      {failure && <StorageFailureOverlay failure={failure} />}
+    </ShellContext.Provider>
+  );
+}

@@ -1,0 +1,49 @@
+import { beforeEach, describe, expect, test } from 'vitest';
+import { installLocalStorage } from '../testing/localStorage';
+import { HIDDEN_PANELS_KEY, HIDDEN_VIEWS_KEY, classifyLayout, readHiddenPanels, readHiddenViews, togglePanel, writeHiddenPanels } from './layout';
+
+beforeEach(() => {
+  installLocalStorage();
+});
+
+describe('layout class', () => {
+  test.each([
+    [false, false, false, 'expanded'],
+    [false, true, true, 'expanded'],
+    [true, false, true, 'compact'],
+    [true, true, true, 'short'],
+    [true, true, false, 'tall'],
+  ] as const)('narrow %s, wide enough %s, short %s: %s', (narrow, wide, short, layout) => {
+    expect(classifyLayout(narrow, wide, short)).toBe(layout);
+  });
+});
+
+describe('hidden columns', () => {
+  test.each([
+    [1280, []],
+    [1100, []],
+    [1000, ['tasks']],
+    [820, ['tasks']],
+    [800, ['tags', 'tasks']],
+  ])('a first start %i px wide hides %o', (width, hidden) => {
+    expect([...readHiddenPanels(width)].sort()).toEqual(hidden);
+  });
+
+  test('a stored set wins over the width; unknown members are dropped; unreadable reads as absent', () => {
+    localStorage.setItem(HIDDEN_PANELS_KEY, JSON.stringify(['notes', 'bogus']));
+    expect([...readHiddenPanels(800)]).toEqual(['notes']);
+    localStorage.setItem(HIDDEN_PANELS_KEY, '{not json');
+    expect([...readHiddenPanels(1000)]).toEqual(['tasks']);
+  });
+
+  test('toggling stores the whole set', () => {
+    const next = togglePanel(togglePanel(new Set(['tasks']), 'tags'), 'tasks');
+    writeHiddenPanels(next);
+    expect(JSON.parse(localStorage.getItem(HIDDEN_PANELS_KEY)!)).toEqual(['tags']);
+  });
+
+  test('hidden views keep only optional views', () => {
+    localStorage.setItem(HIDDEN_VIEWS_KEY, JSON.stringify(['canvas', 'note', 'tasks', 7]));
+    expect([...readHiddenViews()]).toEqual(['canvas']);
+  });
+});

@@ -1,0 +1,20 @@
+// The few line icons of the shell, drawn inline so they never depend on a font having the glyph.
+// They are decoration: the button around each carries the accessible name.
+const PATHS = {
+  note: 'M5 3h10l4 4v14H5z M14 3v5h5 M8 12h8 M8 16h6',
+  search: 'M10.5 4a6.5 6.5 0 1 1 0 13a6.5 6.5 0 0 1 0-13z M15.5 15.5L21 21',
+  focus: 'M4 9V4h5 M15 4h5v5 M20 15v5h-5 M9 20H4v-5',
+  outline: 'M4 6h16 M7 11h13 M10 16h10',
+  settings: 'M12 8.5a3.5 3.5 0 1 1 0 7a3.5 3.5 0 0 1 0-7z M12 2v3 M12 19v3 M2 12h3 M19 12h3 M4.9 4.9l2.1 2.1 M17 17l2.1 2.1 M4.9 19.1l2.1-2.1 M17 7l2.1-2.1',
+  trash: 'M4 7h16 M9 7V4h6v3 M6 7l1 13h10l1-13',
+} as const;
+
+export type IconName = keyof typeof PATHS;
+
+export function Icon({ name }: { name: IconName }) {
+  return (
+    <svg className="icon" width="18" height="18" viewBox="0 0 24 24" aria-hidden="true" focusable="false">
+      <path d={PATHS[name]} fill="none" stroke="currentColor" strokeWidth="1.7" strokeLinecap="round" strokeLinejoin="round" />
+    </svg>
+  );
+}

@@ -1,0 +1,72 @@
+// The notes panel benchmark's steps inside the test build: storing a prepared workspace straight
+// into the databases the store reads at start, and the bare decode of that root document, timed in
+// the same engine as the start-up it is compared with.
+import * as Y from 'yjs';
+import { ROOT_DB, SEARCH_DB } from '../store';
+
+export interface PanelBenchHook {
+  /** Replaces the stored root document by one update (base64) in the format the store reads. */
+  storeRoot(updateBase64: string): Promise<void>;
+  /** Adds note texts to the search index's store. */
+  storeTexts(entries: [string, string][]): Promise<void>;
+  /** Reads the stored root document and applies it to an empty document, as start-up does first. */
+  decodeStoredRoot(): Promise<{ readMs: number; decodeMs: number; notes: number }>;
+}
+
+function openWith(name: string, stores: [string, IDBObjectStoreParameters?][]): Promise<IDBDatabase> {
+  return new Promise((resolve, reject) => {
+    const request = indexedDB.open(name, 1);
+    request.onupgradeneeded = () => {
+      for (const [store, options] of stores) if (!request.result.objectStoreNames.contains(store)) request.result.createObjectStore(store, options);
+    };
+    request.onsuccess = () => resolve(request.result);
+    request.onerror = () => reject(request.error);
+  });
+}
+
+function complete(transaction: IDBTransaction): Promise<void> {
+  return new Promise((resolve, reject) => {
+    transaction.oncomplete = () => resolve();
+    transaction.onerror = () => reject(transaction.error);
+    transaction.onabort = () => reject(transaction.error);
+  });
+}
+
+// The layout of a document database written by y-indexeddb.
+const ROOT_STORES: [string, IDBObjectStoreParameters?][] = [['updates', { autoIncrement: true }], ['custom']];
+
+export const panelBench: PanelBenchHook = {
+  async storeRoot(updateBase64) {
+    const bytes = Uint8Array.from(atob(updateBase64), (c) => c.charCodeAt(0));
+    const db = await openWith(ROOT_DB, ROOT_STORES);
+    const transaction = db.transaction('updates', 'readwrite');
+    transaction.objectStore('updates').clear();
+    transaction.objectStore('updates').add(bytes);
+    await complete(transaction);
+    db.close();
+  },
+  async storeTexts(entries) {
+    const db = await openWith(SEARCH_DB, [['text']]);
+    const transaction = db.transaction('text', 'readwrite');
+    for (const [id, text] of entries) transaction.objectStore('text').put(text, id);
+    await complete(transaction);
+    db.close();
+  },
+  async decodeStoredRoot() {
+    const started = performance.now();
+    const db = await openWith(ROOT_DB, ROOT_STORES);
+    const transaction = db.transaction('updates', 'readonly');
+    const request = transaction.objectStore('updates').getAll();
+    await complete(transaction);
+    db.close();
+    const read = performance.now();
+    const doc = new Y.Doc();
+    doc.transact(() => {
+      for (const update of request.result as Uint8Array[]) Y.applyUpdate(doc, update);
+    });
+    const decoded = performance.now();
+    const notes = doc.getMap('notes').size;
+    doc.destroy();
+    return { readMs: read - started, decodeMs: decoded - read, notes };
+  },
+};

@@ -1,0 +1,49 @@
+// The workspace driven as a person would, in the test build on a persistent profile: shared by the
+// browser tests of the shell and its panels.
+import { expect } from 'vitest';
+import type { BrowserContext, Page } from 'playwright-core';
+import { launchPersistentChromium, watchForErrors } from './browser';
+
+export interface OpenWorkspace {
+  context: BrowserContext;
+  page: Page;
+  errors: string[];
+}
+
+/** Starts the browser over the profile and waits for the workspace; closing the context is a restart. */
+export async function openWorkspace(url: string, profile: string): Promise<OpenWorkspace> {
+  const context = await launchPersistentChromium(profile);
+  const page = context.pages()[0] ?? (await context.newPage());
+  await page.setViewportSize({ width: 1280, height: 820 });
+  const errors = watchForErrors(page);
+  await page.goto(url);
+  await page.getByTestId('workspace').or(page.getByTestId('crash-last-time')).first().waitFor();
+  return { context, page, errors };
+}
+
+export const rowTitles = (page: Page) => page.locator('.notes-scroll .note-row-title').allTextContents();
+
+export const row = (page: Page, title: string) =>
+  page.locator('.notes-scroll .note-row').filter({ has: page.locator('.note-row-title').getByText(title, { exact: true }) });
+
+/** Creates a note with "+" and types its text; resolves once the list shows its title. */
+export async function newNote(page: Page, text: string): Promise<void> {
+  await page.getByRole('button', { name: 'New note', exact: true }).click();
+  const field = page.getByTestId('note-field');
+  await field.waitFor();
+  await field.fill(text);
+  const title = text.split('\n')[0]!.replace(/^# /, '');
+  await expect.poll(() => rowTitles(page)).toContain(title);
+}
+
+/** Opens a note from the list; resolves once its text is in the field. */
+export async function openNote(page: Page, title: string): Promise<void> {
+  await row(page, title).click();
+  await expect.poll(() => page.getByTestId('note-field').inputValue()).toContain(`# ${title}`);
+}
+
+/** The title of the note the pane shows, read from its text's first line. */
+export async function openTitle(page: Page): Promise<string> {
+  const text = await page.getByTestId('note-field').inputValue();
+  return text.split('\n')[0]!.replace(/^# /, '');
+}
