@@ -24,4 +24,10 @@ inline constexpr std::string_view content_security_policy =
 inline constexpr std::string_view channel_name = "zeku";
 inline constexpr std::string_view shell_event_name = "zeku-shell-event";
 
+// The native handler lives only in this isolated script world, where no page script runs; a
+// bridge injected into the top frame alone carries the page's messages to it.
+inline constexpr std::string_view bridge_world = "zeku-bridge";
+inline constexpr std::string_view bridge_request_event = "zeku-bridge-request";
+inline constexpr std::string_view bridge_reply_event = "zeku-bridge-reply";
+
 }  // namespace zeku::identity

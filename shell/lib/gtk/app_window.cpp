@@ -13,12 +13,33 @@ namespace {
 
 using UserScriptPtr = CPtr<WebKitUserScript, webkit_user_script_unref>;
 
+const std::string kBridgeWorld(identity::bridge_world);
+
+// Top frame only, before any page script; `world` null is the page's own world.
+void add_top_frame_script(WebKitUserContentManager* manager, const std::string& source, const char* world) {
+  UserScriptPtr script(webkit_user_script_new_for_world(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world, nullptr,
+                                                        nullptr));
+  webkit_user_content_manager_add_script(manager, script.get());
+}
+
 GRef<WebKitUserContentManager> content_manager_for(const std::string& label) {
   auto manager = GRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
-  UserScriptPtr marker(webkit_user_script_new(shell_marker_script(label).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
-  webkit_user_content_manager_add_script(manager.get(), marker.get());
+  add_top_frame_script(manager.get(), shell_marker_script(label), nullptr);
+  add_top_frame_script(manager.get(), page_channel_script(), nullptr);
+  add_top_frame_script(manager.get(), bridge_script(), kBridgeWorld.c_str());
   return manager;
+}
+
+struct CatchUp {
+  std::function<void()> step;
+};
+
+void on_caught_up(GObject*, GAsyncResult* result, gpointer data) {
+  auto pending = reclaim<CatchUp>(data);
+  auto value = GRef<JSCValue>::adopt(webkit_web_view_evaluate_javascript_finish(
+      WEBKIT_WEB_VIEW(g_async_result_get_source_object(result)), result, nullptr));
+  pending->step();
 }
 
 }  // namespace
@@ -28,7 +49,9 @@ AppWindow::AppWindow(WindowOwner& owner, const WebContext& web, const WindowSett
   const std::string channel(identity::channel_name);
   g_signal_connect(content_.get(), ("script-message-with-reply-received::" + channel).c_str(),
                    G_CALLBACK(on_script_message), this);
-  webkit_user_content_manager_register_script_message_handler_with_reply(content_.get(), channel.c_str(), nullptr);
+  // Only the bridge's isolated world gets the handler: no frame's own scripts can reach it.
+  webkit_user_content_manager_register_script_message_handler_with_reply(content_.get(), channel.c_str(),
+                                                                         kBridgeWorld.c_str());
 
   view_ = GRef<WebKitWebView>::adopt(WEBKIT_WEB_VIEW(g_object_new(
       WEBKIT_TYPE_WEB_VIEW, "web-context", web.context(), "user-content-manager", content_.get(), "settings",
@@ -104,11 +127,21 @@ void AppWindow::deliver_event(const nlohmann::json& detail) {
                                       nullptr, nullptr, nullptr);
 }
 
+void AppWindow::after_page_caught_up(std::function<void()> step) {
+  // Messages to the page's process arrive in order: once this evaluation has run there, every
+  // reply sent before it has been delivered and its promise settled.
+  webkit_web_view_evaluate_javascript(view_.get(), "0", 1, kBridgeWorld.c_str(), nullptr, nullptr, on_caught_up,
+                                      hand_over(std::make_unique<CatchUp>(CatchUp{std::move(step)})));
+}
+
 gboolean AppWindow::on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                                       gpointer self) {
   auto* window = static_cast<AppWindow*>(self);
   try {
-    window->owner_.on_command(*window, message_as_json(message), reply_responder(reply, message));
+    Responder responder = reply_responder(reply, message);
+    auto parsed = message_as_json(message);
+    if (!parsed) return (responder.reject(parsed.error()), TRUE);
+    window->owner_.on_command(*window, parsed.value(), std::move(responder));
   } catch (const std::exception& error) {
     g_warning("command channel: %s", error.what());
   }
@@ -122,7 +155,8 @@ gboolean AppWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   const std::string address = uri == nullptr ? std::string() : std::string(uri);
-  switch (classify_navigation(address, type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)) {
+  const bool user_gesture = webkit_navigation_action_is_user_gesture(action);
+  switch (classify_navigation(address, type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION, user_gesture)) {
     case NavigationVerdict::stay:
       webkit_policy_decision_use(decision);
       break;
