@@ -17,9 +17,11 @@ const std::string kBridgeWorld(identity::bridge_world);
 
 // Top frame only, before any page script; `world` null is the page's own world.
 void add_top_frame_script(WebKitUserContentManager* manager, const std::string& source, const char* world) {
-  UserScriptPtr script(webkit_user_script_new_for_world(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world, nullptr,
-                                                        nullptr));
+  const auto frames = WEBKIT_USER_CONTENT_INJECT_TOP_FRAME;
+  const auto time = WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START;
+  UserScriptPtr script(world == nullptr
+                           ? webkit_user_script_new(source.c_str(), frames, time, nullptr, nullptr)
+                           : webkit_user_script_new_for_world(source.c_str(), frames, time, world, nullptr, nullptr));
   webkit_user_content_manager_add_script(manager, script.get());
 }
 
