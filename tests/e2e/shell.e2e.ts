@@ -69,8 +69,24 @@ describe('the main window', () => {
       expect(responses['/assets/missing.js']?.status).toBe(404);
       expect(responses['/etc/passwd']?.status).toBe(404);
 
-      // The policy is in force: string evaluation is not allowed.
+      // The policy is in force: string evaluation is not allowed, a base address is ignored and
+      // forms go nowhere.
       expect(await shell.execute('try { eval("1"); return "ran"; } catch (e) { return e.name; }')).toBe('EvalError');
+      const baseAndForm = await shell.executeAsync<{ base: string; violated: string }>(`
+        const done = arguments[arguments.length - 1];
+        const base = document.createElement('base');
+        base.href = 'https://example.com/';
+        document.head.append(base);
+        document.addEventListener('securitypolicyviolation', (e) => {
+          if (e.violatedDirective === 'form-action') done({ base: document.baseURI, violated: e.violatedDirective });
+        });
+        const form = document.createElement('form');
+        form.action = 'https://example.com/collect';
+        form.method = 'post';
+        document.body.append(form);
+        form.requestSubmit();
+        setTimeout(() => done({ base: document.baseURI, violated: 'none' }), 3000);`);
+      expect(baseAndForm).toEqual({ base: 'zeku://app/index.html', violated: 'form-action' });
     });
   });
 

@@ -16,9 +16,11 @@ inline constexpr std::string_view app_scheme = "zeku";
 inline constexpr std::string_view app_host = "app";
 inline constexpr std::string_view app_origin = "zeku://app";
 
+// connect-src stays open: the sync and account servers are whatever the person configures.
+// Images come from the interface, from data URLs and over https, as notes ask for them.
 inline constexpr std::string_view content_security_policy =
-    "default-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data: https: asset: "
-    "http://asset.localhost; connect-src 'self' ws: wss: http: https:";
+    "default-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data: https:; "
+    "connect-src 'self' ws: wss: http: https:; base-uri 'none'; form-action 'none'";
 
 // Name of the page's message handler and of the DOM event that carries shell events.
 inline constexpr std::string_view channel_name = "zeku";
