@@ -6,6 +6,8 @@
 #include "core/identity.hpp"
 #include "core/page_scripts.hpp"
 #include "gtk/reply_channel.hpp"
+#include "gtk/toolkit.hpp"
+#include "gtk/webkit_compat.hpp"
 
 namespace zeku::gtk {
 
@@ -55,31 +57,26 @@ AppWindow::AppWindow(WindowOwner& owner, const WebContext& web, const WindowSett
   webkit_user_content_manager_register_script_message_handler_with_reply(content_.get(), channel.c_str(),
                                                                          kBridgeWorld.c_str());
 
-  view_ = GRef<WebKitWebView>::adopt(WEBKIT_WEB_VIEW(g_object_new(
-      WEBKIT_TYPE_WEB_VIEW, "web-context", web.context(), "user-content-manager", content_.get(), "settings",
-      web.settings(), "is-controlled-by-automation", web.automation() ? TRUE : FALSE, nullptr)));
+  view_ = webkit::new_web_view(web.context(), content_.get(), web.settings(), web.automation());
   g_signal_connect(view_.get(), "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(view_.get(), "close", G_CALLBACK(on_view_close), this);
 
-  window_ = GRef<GtkWindow>::retain(GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL)));
+  window_ = GRef<GtkWindow>::adopt(toolkit::new_window());
   gtk_window_set_title(window_.get(), settings.title.c_str());
   gtk_window_set_default_size(window_.get(), settings.width, settings.height);
-  GdkGeometry geometry{};
-  geometry.min_width = settings.min_width;
-  geometry.min_height = settings.min_height;
-  gtk_window_set_geometry_hints(window_.get(), nullptr, &geometry, GDK_HINT_MIN_SIZE);
-  gtk_container_add(GTK_CONTAINER(window_.get()), GTK_WIDGET(view_.get()));
+  toolkit::set_minimum_size(window_.get(), settings.min_width, settings.min_height);
+  toolkit::set_content(window_.get(), GTK_WIDGET(view_.get()));
   g_signal_connect(window_.get(), "destroy", G_CALLBACK(on_destroy), this);
 
   webkit_web_view_load_uri(view_.get(), settings.url.c_str());
-  gtk_widget_show_all(GTK_WIDGET(window_.get()));
+  toolkit::show(window_.get());
 }
 
 AppWindow::~AppWindow() {
   g_signal_handlers_disconnect_by_data(content_.get(), this);
   g_signal_handlers_disconnect_by_data(view_.get(), this);
   g_signal_handlers_disconnect_by_data(window_.get(), this);
-  if (!destroyed_) gtk_widget_destroy(GTK_WIDGET(window_.get()));
+  if (!destroyed_) toolkit::destroy(window_.get());
 }
 
 std::string AppWindow::page_uri() const {
@@ -97,31 +94,23 @@ void AppWindow::set_title(const std::string& title) { gtk_window_set_title(windo
 void AppWindow::focus() { gtk_window_present(window_.get()); }
 
 void AppWindow::set_always_on_top(bool value) {
-  gtk_window_set_keep_above(window_.get(), value ? TRUE : FALSE);
+  toolkit::keep_above(window_.get(), value);
   always_on_top_ = value;
 }
 
 Status AppWindow::start_dragging() {
-  if (!gtk_widget_get_realized(GTK_WIDGET(window_.get()))) return fail("window " + label_ + " is not shown");
-  GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(GTK_WIDGET(window_.get())));
-  GdkDevice* pointer = seat == nullptr ? nullptr : gdk_seat_get_pointer(seat);
-  if (pointer == nullptr) return fail("there is no pointer to drag the window with");
-  gint x = 0;
-  gint y = 0;
-  gdk_device_get_position(pointer, nullptr, &x, &y);
-  gtk_window_begin_move_drag(window_.get(), GDK_BUTTON_PRIMARY, x, y, gtk_get_current_event_time());
+  auto moving = toolkit::begin_move(window_.get());
+  if (!moving) return fail("window " + label_ + " " + moving.error());
   return success();
 }
 
 Size AppWindow::inner_size() const {
-  gint width = 0;
-  gint height = 0;
-  gtk_window_get_size(window_.get(), &width, &height);
-  const gint scale = gtk_widget_get_scale_factor(GTK_WIDGET(window_.get()));
-  return {width * scale, height * scale};
+  const Size logical = toolkit::size(window_.get());
+  const int scale = toolkit::scale(window_.get());
+  return {logical.width * scale, logical.height * scale};
 }
 
-double AppWindow::scale_factor() const { return gtk_widget_get_scale_factor(GTK_WIDGET(window_.get())); }
+double AppWindow::scale_factor() const { return toolkit::scale(window_.get()); }
 
 void AppWindow::deliver_event(const nlohmann::json& detail) {
   const std::string script = event_dispatch_script(detail);
@@ -174,7 +163,7 @@ gboolean AppWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
 }
 
 void AppWindow::on_view_close(WebKitWebView*, gpointer self) {
-  gtk_widget_destroy(GTK_WIDGET(static_cast<AppWindow*>(self)->window_.get()));
+  toolkit::destroy(static_cast<AppWindow*>(self)->window_.get());
 }
 
 void AppWindow::on_destroy(GtkWidget*, gpointer self) {

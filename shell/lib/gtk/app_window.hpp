@@ -3,7 +3,7 @@
 // own command channel, shell marker and navigation guard.
 
 #include <gtk/gtk.h>
-#include <webkit2/webkit2.h>
+#include "gtk/webkit_compat.hpp"  // the WebKit headers
 
 #include <functional>
 #include <string>

@@ -10,6 +10,7 @@
 #include "gtk/dialogs.hpp"
 #include "gtk/main_loop.hpp"
 #include "gtk/opener.hpp"
+#include "gtk/toolkit.hpp"
 
 namespace zeku::gtk {
 
@@ -147,7 +148,7 @@ void GtkHost::quit(int code) {
   if (quitting_) return;
   quitting_ = true;
   exit_code_ = code;
-  gtk_main_quit();
+  toolkit::quit_main_loop();
 }
 
 }  // namespace zeku::gtk

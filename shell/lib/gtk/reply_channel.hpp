@@ -1,7 +1,7 @@
 #pragma once
 // The native end of the command channel: what the bridge posted, and the promise to settle.
 
-#include <webkit2/webkit2.h>
+#include "gtk/webkit_compat.hpp"  // the WebKit headers
 
 #include <nlohmann/json.hpp>
 
