@@ -1,30 +1,13 @@
 // The real shell under a private Xvfb display, driven by WebKitWebDriver.
-import { afterAll, beforeAll, describe, expect, test } from 'vitest';
+import { describe, expect, test } from 'vitest';
 import { mkdtempSync } from 'node:fs';
 import { spawnSync } from 'node:child_process';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { SHELL_BINARY, ShellHarness, type ShellSession } from './support/shell';
+import { SHELL_BINARY, shellHarnessForFile } from './support/shell';
 import { CONTENT_SECURITY_POLICY } from './support/policy';
 
-let harness: ShellHarness;
-
-beforeAll(async () => {
-  harness = await ShellHarness.start();
-});
-
-afterAll(async () => {
-  await harness?.close();
-});
-
-async function withShell(body: (session: ShellSession) => Promise<void>): Promise<void> {
-  const session = await harness.launch();
-  try {
-    await body(session);
-  } finally {
-    await session.close();
-  }
-}
+const { withShell } = shellHarnessForFile();
 
 describe('start-up', () => {
   test('without a display the shell explains how to start it instead of crashing', () => {

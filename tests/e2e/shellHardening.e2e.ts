@@ -1,38 +1,21 @@
 // The real shell under attack from inside its own page: frames that try the command channel, a
 // file read that never ends, a program end while the page is busy, navigations made by script.
-import { afterAll, beforeAll, describe, expect, test } from 'vitest';
-import { spawn } from 'node:child_process';
+import { describe, expect, test } from 'vitest';
+import { spawn, spawnSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, realpathSync, writeFileSync } from 'node:fs';
 import { createServer, type Server } from 'node:http';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { spawnSync } from 'node:child_process';
-import { ShellHarness, type ShellSession } from './support/shell';
+import { shellHarnessForFile } from './support/shell';
 
-let harness: ShellHarness;
-
-beforeAll(async () => {
-  harness = await ShellHarness.start();
-});
-
-afterAll(async () => {
-  await harness?.close();
-});
-
-async function withShell(body: (session: ShellSession) => Promise<void>): Promise<void> {
-  const session = await harness.launch();
-  try {
-    await body(session);
-  } finally {
-    await session.close();
-  }
-}
+const suite = shellHarnessForFile();
+const { withShell } = suite;
 
 /** A folder on the shell's approved list, as if chosen in the native picker in an earlier run. */
 function approvedFolder(): string {
   const folder = realpathSync(mkdtempSync(join(tmpdir(), 'zeku-approved-')));
-  mkdirSync(harness.shellDataDir, { recursive: true });
-  writeFileSync(join(harness.shellDataDir, 'backup-folders.json'), JSON.stringify([folder]));
+  mkdirSync(suite.harness.shellDataDir, { recursive: true });
+  writeFileSync(join(suite.harness.shellDataDir, 'backup-folders.json'), JSON.stringify([folder]));
   return folder;
 }
 
@@ -174,7 +157,7 @@ describe('ending the program', () => {
         const until = Date.now() + 600;
         while (Date.now() < until) {}
         return null;`).catch(() => null);
-      await expect.poll(() => harness.shellPids().length, { timeout: 10_000 }).toBe(0);
+      await expect.poll(() => suite.harness.shellPids().length, { timeout: 10_000 }).toBe(0);
     });
     await withShell(async (shell) => {
       expect(await shell.execute(`return localStorage.getItem('zeku:exit-answered');`)).toBe('yes');
@@ -188,7 +171,7 @@ describe('addresses outside the application', () => {
       await shell.execute(`location.href = 'https://example.com/by-script'; return null;`);
       await shell.execute(`window.open('https://example.com/by-script-window'); return null;`);
       await new Promise((r) => setTimeout(r, 1500));
-      expect(harness.openedAddresses()).toEqual([]);
+      expect(suite.harness.openedAddresses()).toEqual([]);
 
       await shell.execute(`
         const link = document.createElement('a');
@@ -197,7 +180,7 @@ describe('addresses outside the application', () => {
         document.body.append(link);
         return null;`);
       await shell.click('#out');
-      await expect.poll(() => harness.openedAddresses(), { timeout: 10_000 }).toEqual(['https://example.com/clicked']);
+      await expect.poll(() => suite.harness.openedAddresses(), { timeout: 10_000 }).toEqual(['https://example.com/clicked']);
       expect(await shell.get('/url')).toBe('zeku://app/index.html');
     });
   });

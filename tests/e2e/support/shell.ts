@@ -1,6 +1,7 @@
 // The real shell, started by WebKitWebDriver on a private display and driven over the WebDriver
 // protocol with plain HTTP. Each session is one start of the application.
 import { spawn, type ChildProcess } from 'node:child_process';
+import { afterAll, beforeAll } from 'vitest';
 import { createServer } from 'node:net';
 import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -92,6 +93,16 @@ export class ShellHarness {
     return session;
   }
 
+  /** Starts the application, runs `body` with it, and closes it whatever happens. */
+  async withSession(body: (session: ShellSession) => Promise<void>, extraArgs: string[] = []): Promise<void> {
+    const session = await this.launch(extraArgs);
+    try {
+      await body(session);
+    } finally {
+      await session.close();
+    }
+  }
+
   /** The shell's own data folder. */
   get shellDataDir(): string {
     return join(this.dataHome, 'app.zeku.desktop');
@@ -114,6 +125,30 @@ export class ShellHarness {
     await this.display.close();
     rmSync(this.dataHome.replace(/\/data$/, ''), { recursive: true, force: true });
   }
+}
+
+/** A harness started before the tests of the calling file and closed after them. */
+export function shellHarnessForFile(): {
+  readonly harness: ShellHarness;
+  withShell(body: (session: ShellSession) => Promise<void>): Promise<void>;
+} {
+  let started: ShellHarness | undefined;
+  beforeAll(async () => {
+    started = await ShellHarness.start();
+  });
+  afterAll(async () => {
+    await started?.close();
+  });
+  const harness = (): ShellHarness => {
+    if (!started) throw new Error('the shell harness has not started');
+    return started;
+  };
+  return {
+    get harness() {
+      return harness();
+    },
+    withShell: (body) => harness().withSession(body),
+  };
 }
 
 const OPENED_LOG = 'opened-addresses.log';
