@@ -11,7 +11,8 @@ SHELL_BIN := build/shell/zeku
 setup:
 	@scripts/setup.sh
 
-# Vite clears dist/ on every build; the stamp tells the shell's build that the file set changed.
+# Vite clears dist/ on every build. The shell's build follows the files themselves (the embedder
+# lists what it read); the stamp only marks a finished interface build.
 dist/.stamp: $(UI_SOURCES) package-lock.json | setup
 	node node_modules/vite/bin/vite.js build --logLevel warn
 	touch $@

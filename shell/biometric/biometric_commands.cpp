@@ -12,8 +12,9 @@ namespace {
 
 json biometric_result(std::string value) { return {{"ok", false}, {"value", std::move(value)}}; }
 
-void answer_from_worker(const Context& context, const Responder& responder, std::function<Outcome<json>()> work) {
-  context.host->run_in_worker(std::move(work), [responder](Outcome<json> outcome) {
+// A failed worker answers {ok: false, value: "error"} rather than rejecting.
+void result_from_worker(const Context& context, const Responder& responder, std::function<Outcome<json>()> work) {
+  run_off_main<json>(*context.host, std::move(work), [responder](Outcome<json> outcome) {
     responder.resolve(outcome ? outcome.value() : biometric_result("error"));
   });
 }
@@ -26,22 +27,25 @@ Outcome<json> biometric_state(const Context&, const json&) {
 
 void biometric_save(const Context& context, const json& args, Responder responder) {
   for (const char* key : {"slot", "secret", "reason", "cancel"}) (void)string_arg(args, key);
-  answer_from_worker(context, responder, [] { return Outcome<json>(biometric_result("none")); });
+  result_from_worker(context, responder, [] { return Outcome<json>(biometric_result("none")); });
 }
 
 void biometric_open(const Context& context, const json& args, Responder responder) {
   std::string slot = string_arg(args, "slot");
-  answer_from_worker(context, responder, [file = context.data_dir / biometric_file, slot]() -> Outcome<json> {
+  result_from_worker(context, responder, [file = context.data_dir / biometric_file, slot]() -> Outcome<json> {
     auto value = open_biometric_slot(file, slot);
     if (!value) return value.failure();
     return biometric_result(value.value());
   });
 }
 
-Outcome<json> biometric_forget(const Context& context, const json& args) {
-  auto forgotten = forget_biometric_slot(context.data_dir / biometric_file, string_arg(args, "slot"));
-  if (!forgotten) return forgotten.failure();
-  return json(nullptr);
+void biometric_forget(const Context& context, const json& args, Responder responder) {
+  answer_from_worker(context, responder,
+                     [file = context.data_dir / biometric_file, slot = string_arg(args, "slot")]() -> Outcome<json> {
+                       auto forgotten = forget_biometric_slot(file, slot);
+                       if (!forgotten) return forgotten.failure();
+                       return json(nullptr);
+                     });
 }
 
 }  // namespace zeku::commands

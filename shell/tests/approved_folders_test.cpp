@@ -24,7 +24,7 @@ class ApprovedFolders : public ::testing::Test {
     fs::create_directories(folder);
     return folder;
   }
-  bool scope_allows(const fs::path& path) const { return harness.scope.resolve(path.string()).ok(); }
+  bool scope_allows(const fs::path& path) const { return harness.scope.locate(path.string()).ok(); }
 
   Harness harness;
 };
@@ -127,12 +127,12 @@ TEST_F(ApprovedFolders, AllowFolderAllowsAnApprovedFolderDirectlyOrThroughALink)
     Harness fresh_scope_run;  // a new process: nothing allowed yet
     fs::create_directories(fresh_scope_run.data_dir());
     fs::copy_file(list_file(), fresh_scope_run.data_dir() / "backup-folders.json");
-    EXPECT_FALSE(fresh_scope_run.scope.resolve((real / "x").string()));
+    EXPECT_FALSE(fresh_scope_run.scope.locate((real / "x").string()));
 
     auto answer = fresh_scope_run.call("allow_folder", {{"path", named.string()}});
     ASSERT_TRUE(answer) << named << ": " << answer.error();
     EXPECT_TRUE(answer->is_null());
-    EXPECT_TRUE(fresh_scope_run.scope.resolve((real / "deeper" / "x").string())) << named;
+    EXPECT_TRUE(fresh_scope_run.scope.locate((real / "deeper" / "x").string())) << named;
   }
 }
 

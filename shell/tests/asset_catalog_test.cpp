@@ -15,13 +15,13 @@ namespace {
 
 const std::filesystem::path kFixture = ZEKU_FIXTURE_DIR;
 
-TEST(EmbeddedAssets, TableHoldsEveryFileButTheStampSortedAndCompressed) {
+TEST(EmbeddedAssets, TableHoldsEveryFileButTheStampAndSourceMapsSortedAndCompressed) {
   const auto table = zeku_fixture_assets();
   std::vector<std::string_view> paths;
   for (const EmbeddedAsset& asset : table) paths.push_back(asset.path);
   EXPECT_EQ(paths,
-            (std::vector<std::string_view>{"/assets/icon.svg", "/assets/index-Cd34.js", "/assets/index-Cd34.js.map",
-                                           "/assets/style-Ab12.css", "/index.html"}));
+            (std::vector<std::string_view>{"/assets/icon.svg", "/assets/index-Cd34.js", "/assets/style-Ab12.css",
+                                           "/index.html"}));
 }
 
 TEST(EmbeddedAssets, ServesEachFileDecompressedWithItsContentType) {
@@ -29,7 +29,6 @@ TEST(EmbeddedAssets, ServesEachFileDecompressedWithItsContentType) {
       {"/", "index.html", "text/html; charset=utf-8"},
       {"/index.html", "index.html", "text/html; charset=utf-8"},
       {"/assets/index-Cd34.js", "assets/index-Cd34.js", "text/javascript; charset=utf-8"},
-      {"/assets/index-Cd34.js.map", "assets/index-Cd34.js.map", "application/json"},
       {"/assets/style-Ab12.css", "assets/style-Ab12.css", "text/css; charset=utf-8"},
       {"/assets/icon.svg", "assets/icon.svg", "image/svg+xml"},
   };
@@ -42,7 +41,7 @@ TEST(EmbeddedAssets, ServesEachFileDecompressedWithItsContentType) {
 }
 
 TEST(EmbeddedAssets, AnythingElseIsNotFound) {
-  for (const char* path : {"/.stamp", "/assets", "/assets/", "/assets/missing.js", "/index.htm", "/index.html/",
+  for (const char* path : {"/.stamp", "/assets/index-Cd34.js.map", "/assets", "/assets/", "/assets/missing.js", "/index.htm", "/index.html/",
                            "/ASSETS/icon.svg", "index.html", "", "/assets/../index.html"}) {
     const AssetResponse response = serve_asset(zeku_fixture_assets(), path);
     EXPECT_EQ(response.status, 404) << path;

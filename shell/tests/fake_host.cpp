@@ -46,15 +46,25 @@ Status FakeHost::open_external(const std::string& uri) {
   return success();
 }
 
-void FakeHost::reveal_in_folder(const std::string&, std::function<void(Status)> done) { done(success()); }
+void FakeHost::reveal_in_folder(const std::string& path, std::function<void(Status)> done) {
+  revealed.push_back(path);
+  done(success());
+}
 
-void FakeHost::exit(int code) { exit_code = code; }
+void FakeHost::exit(std::string_view, int code, std::function<void()> answer) {
+  answer();
+  exit_code = code;
+}
 
-Status FakeHost::restart() { return success(); }
+Status FakeHost::restart(std::string_view, std::function<void()> answer) {
+  answer();
+  restarted = true;
+  return success();
+}
 
-void FakeHost::run_in_worker(std::function<Outcome<nlohmann::json>()> work,
-                             std::function<void(Outcome<nlohmann::json>)> done) {
-  done(work());
+void FakeHost::run_in_worker(std::function<void()> work, std::function<void()> done) {
+  work();
+  done();
 }
 
 FakeWindow& FakeHost::window(const std::string& label) { return *windows_.at(label); }

@@ -46,10 +46,9 @@ class FakeHost : public Host {
   void write_clipboard(const std::string& text) override;
   Status open_external(const std::string& uri) override;
   void reveal_in_folder(const std::string& path, std::function<void(Status)> done) override;
-  void exit(int code) override;
-  Status restart() override;
-  void run_in_worker(std::function<Outcome<nlohmann::json>()> work,
-                     std::function<void(Outcome<nlohmann::json>)> done) override;
+  void exit(std::string_view sender, int code, std::function<void()> answer) override;
+  Status restart(std::string_view sender, std::function<void()> answer) override;
+  void run_in_worker(std::function<void()> work, std::function<void()> done) override;
 
   FakeWindow& window(const std::string& label);
 
@@ -60,7 +59,9 @@ class FakeHost : public Host {
   std::vector<PathRequest> path_requests;
   std::vector<WindowSettings> opened_windows;
   std::vector<std::string> opened_uris;
+  std::vector<std::string> revealed;
   std::optional<int> exit_code;
+  bool restarted = false;
 
  private:
   std::map<std::string, std::unique_ptr<FakeWindow>, std::less<>> windows_;
@@ -68,6 +69,10 @@ class FakeHost : public Host {
 
 // A command context whose data folder is a fresh temporary directory.
 struct Harness {
+  Harness() = default;
+  explicit Harness(ResolveMode resolve) : scope(resolve) {}
+  Harness(ResolveMode resolve, const std::filesystem::path& base) : temp(base), scope(resolve) {}
+
   TempDir temp;
   FsScope scope;
   FakeHost host;

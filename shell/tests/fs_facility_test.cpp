@@ -97,15 +97,111 @@ TEST_F(FsFacility, SystemErrorsComeBackAsTheirMessages) {
   }
 }
 
-TEST_F(FsFacility, ALinkInsideCannotCarryAWriteOut) {
+TEST_F(FsFacility, LinksAreNeverFollowed) {
   allow();
   const fs::path outside = harness.temp / "outside";
-  fs::create_directories(outside);
+  fs::create_directories(outside / "tree");
+  write_text(outside / "secret.txt", "s");
   fs::create_directory_symlink(outside, folder / "escape");
-  auto answer = harness.call("fs.write_text_file", {{"path", in("escape/pwned.txt")}, {"contents", "x"}});
-  ASSERT_FALSE(answer);
-  EXPECT_EQ(answer.error(), "path is outside the allowed folders: " + in("escape/pwned.txt"));
+  fs::create_symlink(outside / "secret.txt", folder / "secret-link");
+  struct Case {
+    const char* cmd;
+    json args;
+  } cases[] = {
+      {"fs.write_text_file", {{"path", in("escape/pwned.txt")}, {"contents", "x"}}},
+      {"fs.write_text_file", {{"path", in("secret-link")}, {"contents", "x"}}},
+      {"fs.read_text_file", {{"path", in("secret-link")}}},
+      {"fs.read_dir", {{"path", in("escape")}}},
+      {"fs.mkdir", {{"path", in("escape/made")}, {"recursive", true}}},
+      {"fs.remove", {{"path", in("escape/tree")}, {"recursive", true}}},
+  };
+  for (const Case& c : cases) {
+    auto answer = harness.call(c.cmd, c.args);
+    ASSERT_FALSE(answer) << c.cmd << " " << c.args;
+    EXPECT_EQ(answer.error(), "path leads through a symbolic link: " + c.args["path"].get<std::string>()) << c.cmd;
+  }
   EXPECT_FALSE(fs::exists(outside / "pwned.txt"));
+  EXPECT_FALSE(fs::exists(outside / "made"));
+  EXPECT_TRUE(fs::exists(outside / "tree"));
+  EXPECT_EQ(read_text(outside / "secret.txt"), "s");
+}
+
+TEST_F(FsFacility, RemovingALinkRemovesTheLinkAndNeverItsTarget) {
+  allow();
+  const fs::path outside = harness.temp / "outside";
+  fs::create_directories(outside / "tree" / "deeper");
+  write_text(outside / "tree" / "deeper" / "kept.txt", "k");
+  write_text(outside / "file.txt", "f");
+  fs::create_directories(folder / "inner");
+  write_text(folder / "inner" / "own.txt", "o");
+  const std::pair<std::string, fs::path> links[] = {
+      {"tree-link", outside / "tree"}, {"file-link", outside / "file.txt"}, {"inner-link", folder / "inner"}};
+  for (bool recursive : {false, true}) {
+    for (const auto& [name, target] : links) {
+      fs::create_symlink(target, folder / name);
+      ASSERT_TRUE(harness.call("fs.remove", {{"path", in(name)}, {"recursive", recursive}})) << name;
+      EXPECT_FALSE(fs::is_symlink(folder / name)) << name;
+    }
+  }
+  // A folder removed recursively takes the links inside it, not what they point at.
+  fs::create_directories(folder / "holder");
+  fs::create_directory_symlink(outside / "tree", folder / "holder" / "tree-link");
+  ASSERT_TRUE(harness.call("fs.remove", {{"path", in("holder")}, {"recursive", true}}));
+  EXPECT_FALSE(fs::exists(folder / "holder"));
+  EXPECT_EQ(read_text(outside / "tree" / "deeper" / "kept.txt"), "k");
+  EXPECT_EQ(read_text(outside / "file.txt"), "f");
+  EXPECT_EQ(read_text(folder / "inner" / "own.txt"), "o");
+}
+
+TEST_F(FsFacility, TheAllowedFolderItselfStays) {
+  allow();
+  auto answer = harness.call("fs.remove", {{"path", folder.string()}, {"recursive", true}});
+  ASSERT_FALSE(answer);
+  EXPECT_EQ(answer.error(), "an allowed folder cannot be removed itself: " + folder.string());
+  EXPECT_TRUE(fs::is_directory(folder));
+  EXPECT_EQ(harness.call("fs.exists", {{"path", folder.string()}}).value(), true);
+  EXPECT_EQ(harness.call("fs.write_text_file", {{"path", folder.string()}, {"contents", ""}}).error(),
+            "Is a directory");
+}
+
+TEST_F(FsFacility, ASaveReplacesTheWholeFileAndLeavesNothingBehind) {
+  allow();
+  write_text(folder / "a.txt", std::string(100000, 'o'));
+  fs::permissions(folder / "a.txt", fs::perms::owner_read | fs::perms::owner_write);
+  ASSERT_TRUE(harness.call("fs.write_text_file", {{"path", in("a.txt")}, {"contents", "new"}}));
+  EXPECT_EQ(read_text(folder / "a.txt"), "new");
+  EXPECT_EQ(fs::status(folder / "a.txt").permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"a.txt"});
+  fs::create_directory(folder / "dir");
+  EXPECT_EQ(harness.call("fs.write_text_file", {{"path", in("dir")}, {"contents", "x"}}).error(), "Is a directory");
+}
+
+TEST_F(FsFacility, NamesThatAreNotUtf8AreListedEscaped) {
+  allow();
+  write_text(folder / "caf\xe9.md", "");                  // Latin-1 "café"
+  write_text(folder / "bad-\xff\xfe-\xd0\x96.md", "");    // two stray bytes, then a valid "Ж"
+  write_text(folder / "plain\\xe9.md", "");               // a real backslash: valid UTF-8, left alone
+  auto listing = harness.call("fs.read_dir", {{"path", folder.string()}});
+  ASSERT_TRUE(listing) << listing.error();
+  std::vector<std::string> names;
+  for (const json& entry : listing.value()) names.push_back(entry["name"]);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"bad-\\xFF\\xFE-\xd0\x96.md", "caf\\xE9.md", "plain\\xe9.md"}));
+  EXPECT_NO_THROW((void)listing.value().dump());
+}
+
+TEST_F(FsFacility, APathWithANulByteIsRefused) {
+  allow();
+  const std::string path = in("a.txt") + std::string("\0/../../etc/passwd", 18);
+  for (const char* cmd : {"fs.read_text_file", "fs.exists", "fs.remove", "fs.read_dir"}) {
+    auto answer = harness.call(cmd, {{"path", path}});
+    ASSERT_FALSE(answer) << cmd;
+    EXPECT_EQ(answer.error(), "argument path contains a NUL byte") << cmd;
+  }
+  EXPECT_EQ(harness.call("allow_folder", {{"path", folder.string() + std::string("\0x", 2)}}).error(),
+            "argument path contains a NUL byte");
 }
 
 }  // namespace

@@ -29,22 +29,46 @@ TEST(PageScripts, EventDetailCannotBreakOutOfTheScript) {
 }
 
 TEST(AppOrigin, ClassifiesNavigation) {
-  const std::tuple<std::string, bool, NavigationVerdict> cases[] = {
-      {"zeku://app/index.html", false, NavigationVerdict::stay},
-      {"zeku://app/index.html?note=1", false, NavigationVerdict::stay},
-      {"zeku://app/index.html", true, NavigationVerdict::ignore},
-      {"zeku://application/", false, NavigationVerdict::ignore},
-      {"https://example.com/", false, NavigationVerdict::open_externally},
-      {"HTTP://example.com/", true, NavigationVerdict::open_externally},
-      {"mailto:a@example.com", false, NavigationVerdict::open_externally},
-      {"file:///etc/passwd", false, NavigationVerdict::ignore},
-      {"javascript:alert(1)", false, NavigationVerdict::ignore},
-      {"about:blank", false, NavigationVerdict::ignore},
-      {"data:text/html,x", true, NavigationVerdict::ignore},
+  struct Case {
+    std::string uri;
+    bool new_window;
+    bool user_gesture;
+    NavigationVerdict verdict;
+  } cases[] = {
+      {"zeku://app/index.html", false, false, NavigationVerdict::stay},
+      {"zeku://app/index.html?note=1", false, false, NavigationVerdict::stay},
+      {"zeku://app/index.html", true, true, NavigationVerdict::ignore},
+      {"zeku://application/", false, true, NavigationVerdict::ignore},
+      {"https://example.com/", false, true, NavigationVerdict::open_externally},
+      {"HTTP://example.com/", true, true, NavigationVerdict::open_externally},
+      {"mailto:a@example.com", false, true, NavigationVerdict::open_externally},
+      // A script navigating on its own never reaches the system's programs.
+      {"https://example.com/", false, false, NavigationVerdict::ignore},
+      {"https://example.com/", true, false, NavigationVerdict::ignore},
+      {"mailto:a@example.com", false, false, NavigationVerdict::ignore},
+      {"mailto:a@example.com?attach=/etc/passwd", false, true, NavigationVerdict::ignore},
+      {"file:///etc/passwd", false, true, NavigationVerdict::ignore},
+      {"javascript:alert(1)", false, true, NavigationVerdict::ignore},
+      {"about:blank", false, true, NavigationVerdict::ignore},
+      {"data:text/html,x", true, true, NavigationVerdict::ignore},
   };
-  for (const auto& [uri, new_window, verdict] : cases) {
-    EXPECT_EQ(classify_navigation(uri, new_window), verdict) << uri << " new window " << new_window;
+  for (const Case& c : cases) {
+    EXPECT_EQ(classify_navigation(c.uri, c.new_window, c.user_gesture), c.verdict)
+        << c.uri << " new window " << c.new_window << " gesture " << c.user_gesture;
   }
+}
+
+TEST(AppOrigin, MailAddressesThatAttachFiles) {
+  const std::pair<const char*, bool> cases[] = {
+      {"mailto:a@example.com", false},
+      {"mailto:a@example.com?subject=attach&body=attachment", false},
+      {"mailto:a@example.com?attach=/etc/passwd", true},
+      {"MAILTO:a@example.com?subject=x&Attachment=~/.ssh/id_rsa", true},
+      {"mailto:a@example.com?%61ttach=/etc/shadow", true},
+      {"mailto:a@example.com?body=x&ATTACH", true},
+      {"https://example.com/?attach=x", false},
+  };
+  for (const auto& [uri, attaches] : cases) EXPECT_EQ(is_mail_with_attachment(uri), attaches) << uri;
 }
 
 TEST(AppOrigin, AddressesOfInterfacePaths) {

@@ -9,6 +9,8 @@ namespace zeku::testing {
 class TempDir {
  public:
   TempDir();
+  // Under `base` instead of the system's temporary folder.
+  explicit TempDir(const std::filesystem::path& base);
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
   ~TempDir();

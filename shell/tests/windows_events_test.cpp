@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/approved_folders.hpp"
 #include "fake_host.hpp"
 
 namespace zeku::testing {
@@ -101,13 +102,35 @@ TEST(Opener, OnlyWebAndMailAddressesAreOpened) {
             (std::vector<std::string>{"https://example.com/a", "http://localhost:8080/", "mailto:me@example.com"}));
 }
 
-TEST(Opener, RevealNeedsAnExistingAbsolutePath) {
+TEST(Opener, MailAddressesMayNotAttachFiles) {
   Harness harness;
-  EXPECT_TRUE(harness.call("opener.reveal_item_in_dir", {{"path", harness.temp.path().string()}}));
+  auto answer = harness.call("opener.open_url", {{"url", "mailto:a@example.com?subject=x&attach=/etc/passwd"}});
+  ASSERT_FALSE(answer);
+  EXPECT_EQ(answer.error(), "mailto addresses may not attach files");
+  EXPECT_TRUE(harness.host.opened_uris.empty());
+}
+
+TEST(Opener, RevealsOnlyExistingItemsInsideAllowedFolders) {
+  Harness harness;
+  const auto folder = harness.temp / "backups";
+  std::filesystem::create_directories(folder / "sub");
+  const auto outside = harness.temp.path().string();
+  EXPECT_EQ(harness.call("opener.reveal_item_in_dir", {{"path", outside}}).error(),
+            "path is outside the allowed folders: " + outside);
+
+  ASSERT_TRUE(approve_folder(harness.data_dir() / "backup-folders.json", folder.string()));
+  ASSERT_TRUE(harness.call("allow_folder", {{"path", folder.string()}}));
+  EXPECT_TRUE(harness.call("opener.reveal_item_in_dir", {{"path", folder.string()}}));
+  EXPECT_TRUE(harness.call("opener.reveal_item_in_dir", {{"path", (folder / "sub").string()}}));
+  EXPECT_EQ(harness.call("opener.reveal_item_in_dir", {{"path", outside}}).error(),
+            "path is outside the allowed folders: " + outside);
+  EXPECT_EQ(harness.call("opener.reveal_item_in_dir", {{"path", (folder / ".." / "x").string()}}).error(),
+            "path is outside the allowed folders: " + (folder / ".." / "x").string());
   EXPECT_EQ(harness.call("opener.reveal_item_in_dir", {{"path", "relative"}}).error(),
             "path is not absolute: relative");
-  EXPECT_EQ(harness.call("opener.reveal_item_in_dir", {{"path", (harness.temp / "none").string()}}).error(),
+  EXPECT_EQ(harness.call("opener.reveal_item_in_dir", {{"path", (folder / "none").string()}}).error(),
             "No such file or directory");
+  EXPECT_EQ(harness.host.revealed, (std::vector<std::string>{folder.string(), (folder / "sub").string()}));
 }
 
 TEST(Dialogs, AnswersComeFromTheHostAndGrantNothing) {
@@ -139,6 +162,10 @@ TEST(Process, ExitPassesItsCode) {
   EXPECT_EQ(harness.host.exit_code, 3);
   ASSERT_TRUE(harness.call("process.exit"));
   EXPECT_EQ(harness.host.exit_code, 0);
+  EXPECT_EQ(harness.call("process.exit", {{"code", 1.5}}).error(), "argument code must be an integer");
+  EXPECT_EQ(harness.host.exit_code, 0);
+  ASSERT_TRUE(harness.call("process.restart"));
+  EXPECT_TRUE(harness.host.restarted);
 }
 
 }  // namespace

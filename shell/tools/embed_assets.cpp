@@ -1,7 +1,10 @@
 // Build-time tool: compresses every file of a directory with Brotli and writes a C++ source file
 // holding a table of {path, compressed bytes, original size}, sorted by path for binary search.
+// Source maps stay out of the executable. Beside the output it writes a depfile naming every file
+// and folder it read, so the build regenerates the table whenever any of them changes, appears or
+// goes, whoever rebuilt the directory.
 //
-//   zeku_embed <directory> <output.cpp> <function name>
+//   zeku_embed <directory> <output.cpp> <function name> [<depfile>]
 
 #include <brotli/encode.h>
 
@@ -28,6 +31,28 @@ struct Entry {
 
 // The build writes this marker after every interface build; it is not part of the interface.
 constexpr const char* kStampName = ".stamp";
+
+// Only for debugging the interface; nothing in the shell serves them.
+bool is_source_map(const fs::path& file) { return file.extension() == ".map"; }
+
+// Make's depfile syntax: spaces and the like escaped with a backslash, "$" doubled.
+std::string depfile_path(const fs::path& path) {
+  std::string out;
+  for (char c : path.string()) {
+    if (c == ' ' || c == '#') out += '\\';
+    if (c == '$') out += '$';
+    out += c;
+  }
+  return out;
+}
+
+bool write_depfile(const fs::path& depfile, const fs::path& output, const std::vector<fs::path>& inputs) {
+  std::ofstream out(depfile, std::ios::binary | std::ios::trunc);
+  out << depfile_path(output) << ":";
+  for (const fs::path& input : inputs) out << " \\\n  " << depfile_path(input);
+  out << "\n";
+  return static_cast<bool>(out);
+}
 
 bool read_all(const fs::path& file, std::string& out) {
   std::ifstream in(file, std::ios::binary);
@@ -99,20 +124,24 @@ std::string generate(const std::vector<Entry>& entries, const std::string& funct
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::cerr << "usage: zeku_embed <directory> <output.cpp> <function name>\n";
+  if (argc != 4 && argc != 5) {
+    std::cerr << "usage: zeku_embed <directory> <output.cpp> <function name> [<depfile>]\n";
     return 2;
   }
-  const fs::path root = argv[1];
-  const fs::path output = argv[2];
+  const fs::path root = fs::absolute(argv[1]);
+  const fs::path output = fs::absolute(argv[2]);
   const std::string function_name = argv[3];
 
   std::error_code ec;
   std::vector<Entry> entries;
+  // Folders too: a file added to or removed from one changes the folder's time.
+  std::vector<fs::path> inputs{root};
   for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+    if (it->is_directory()) inputs.push_back(it->path());
     if (!it->is_regular_file()) continue;
     const fs::path relative = it->path().lexically_relative(root);
-    if (relative == kStampName) continue;
+    if (relative == kStampName || is_source_map(relative)) continue;
+    inputs.push_back(it->path());
     Entry entry;
     entry.path = '/';
     entry.path += relative.generic_string();
@@ -147,6 +176,11 @@ int main(int argc, char** argv) {
   fs::rename(temporary, output, ec);
   if (ec) {
     std::cerr << "zeku_embed: cannot replace " << output << ": " << ec.message() << "\n";
+    return 1;
+  }
+  std::sort(inputs.begin(), inputs.end());
+  if (argc == 5 && !write_depfile(argv[4], output, inputs)) {
+    std::cerr << "zeku_embed: cannot write " << argv[4] << "\n";
     return 1;
   }
   return 0;

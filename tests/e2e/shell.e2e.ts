@@ -1,30 +1,13 @@
 // The real shell under a private Xvfb display, driven by WebKitWebDriver.
-import { afterAll, beforeAll, describe, expect, test } from 'vitest';
+import { describe, expect, test } from 'vitest';
 import { mkdtempSync } from 'node:fs';
 import { spawnSync } from 'node:child_process';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { SHELL_BINARY, ShellHarness, type ShellSession } from './support/shell';
+import { SHELL_BINARY, shellHarnessForFile } from './support/shell';
 import { CONTENT_SECURITY_POLICY } from './support/policy';
 
-let harness: ShellHarness;
-
-beforeAll(async () => {
-  harness = await ShellHarness.start();
-});
-
-afterAll(async () => {
-  await harness?.close();
-});
-
-async function withShell(body: (session: ShellSession) => Promise<void>): Promise<void> {
-  const session = await harness.launch();
-  try {
-    await body(session);
-  } finally {
-    await session.close();
-  }
-}
+const { withShell } = shellHarnessForFile();
 
 describe('start-up', () => {
   test('without a display the shell explains how to start it instead of crashing', () => {
@@ -67,8 +50,24 @@ describe('the main window', () => {
       expect(responses['/assets/missing.js']?.status).toBe(404);
       expect(responses['/etc/passwd']?.status).toBe(404);
 
-      // The policy is in force: string evaluation is not allowed.
+      // The policy is in force: string evaluation is not allowed, a base address is ignored and
+      // forms go nowhere.
       expect(await shell.execute('try { eval("1"); return "ran"; } catch (e) { return e.name; }')).toBe('EvalError');
+      const baseAndForm = await shell.executeAsync<{ base: string; violated: string }>(`
+        const done = arguments[arguments.length - 1];
+        const base = document.createElement('base');
+        base.href = 'https://example.com/';
+        document.head.append(base);
+        document.addEventListener('securitypolicyviolation', (e) => {
+          if (e.violatedDirective === 'form-action') done({ base: document.baseURI, violated: e.violatedDirective });
+        });
+        const form = document.createElement('form');
+        form.action = 'https://example.com/collect';
+        form.method = 'post';
+        document.body.append(form);
+        form.requestSubmit();
+        setTimeout(() => done({ base: document.baseURI, violated: 'none' }), 3000);`);
+      expect(baseAndForm).toEqual({ base: 'zeku://app/index.html', violated: 'form-action' });
     });
   });
 

@@ -56,6 +56,12 @@ const std::string& string_arg(const json& args, std::string_view key) {
   return value->get_ref<const std::string&>();
 }
 
+const std::string& path_arg(const json& args, std::string_view key) {
+  const std::string& path = string_arg(args, key);
+  if (path.find('\0') != std::string::npos) throw CommandError("argument " + std::string(key) + " contains a NUL byte");
+  return path;
+}
+
 std::optional<std::string> optional_string_arg(const json& args, std::string_view key) {
   const json* value = find_arg(args, key);
   if (value == nullptr) return std::nullopt;
@@ -81,6 +87,10 @@ HostWindow& labelled_window(Host& host, const std::string& label) {
   HostWindow* window = host.find_window(label);
   if (window == nullptr) throw CommandError("no window labelled " + label);
   return *window;
+}
+
+void answer_from_worker(const Context& context, const Responder& responder, std::function<Outcome<json>()> work) {
+  run_off_main<json>(*context.host, std::move(work), [responder](Outcome<json> outcome) { responder.answer(std::move(outcome)); });
 }
 
 void guarded(const Responder& responder, const std::function<void()>& step) {

@@ -54,6 +54,8 @@ class CommandError : public std::runtime_error {
 };
 
 const std::string& string_arg(const json& args, std::string_view key);
+// A string argument naming a file: a NUL byte inside would cut it short, so it is refused.
+const std::string& path_arg(const json& args, std::string_view key);
 std::optional<std::string> optional_string_arg(const json& args, std::string_view key);
 bool bool_arg(const json& args, std::string_view key, bool fallback);
 std::optional<double> optional_number_arg(const json& args, std::string_view key);
@@ -64,6 +66,29 @@ HostWindow& labelled_window(Host& host, const std::string& label);
 // Runs `step`, turning anything it throws into a rejection: for code running in callbacks after
 // the dispatcher has returned.
 void guarded(const Responder& responder, const std::function<void()>& step);
+
+// Runs `work` on a worker thread and `done` with its outcome on the main loop; what `work` throws
+// becomes a failure with its text.
+template <class T>
+void run_off_main(Host& host, std::function<Outcome<T>()> work, std::function<void(Outcome<T>)> done) {
+  auto result = std::make_shared<std::optional<Outcome<T>>>();
+  host.run_in_worker(
+      [work = std::move(work), result] {
+        try {
+          result->emplace(work());
+        } catch (const std::exception& error) {
+          result->emplace(fail(error.what()));
+        } catch (...) {
+          result->emplace(fail("the worker failed"));
+        }
+      },
+      [done = std::move(done), result] {
+        done(result->has_value() ? std::move(**result) : Outcome<T>(fail("the worker gave no result")));
+      });
+}
+
+// File work for a command: runs on a worker, and the page is answered from the main loop.
+void answer_from_worker(const Context& context, const Responder& responder, std::function<Outcome<json>()> work);
 
 using SyncCommand = Outcome<json> (*)(const Context& context, const json& args);
 using AsyncCommand = void (*)(const Context& context, const json& args, Responder responder);

@@ -1,88 +1,102 @@
-// fs.*: file access confined to the folders allowed in this process. Every operation works on
-// the resolved path the scope checked, never on the name the page sent.
+// fs.*: file access confined to the folders allowed in this process. The path is matched to an
+// allowed folder here, on the main thread; the file work then runs on a worker, relative to that
+// folder's open descriptor, and the answer comes back on the main thread.
 
 #include <cerrno>
-#include <system_error>
 
 #include "commands/handlers.hpp"
 #include "core/file_io.hpp"
+#include "core/folder_files.hpp"
+#include "core/utf8.hpp"
 
 namespace zeku::commands {
 
-namespace fs = std::filesystem;
-
 namespace {
 
-fs::path scoped_path(const Context& context, const json& args) {
-  auto resolved = context.scope->resolve(string_arg(args, "path"));
-  if (!resolved) throw CommandError(resolved.error());
-  return std::move(resolved).value();
+Located locate(const Context& context, const json& args) {
+  auto located = context.scope->locate(path_arg(args, "path"));
+  if (!located) throw CommandError(located.error());
+  return std::move(located).value();
 }
 
-Outcome<json> done_or(const std::error_code& ec) {
-  if (ec) return fail(ec.message());
+// The system's text, except where the scope itself refused.
+Failure describe(int error, const std::string& path) {
+  if (error == ELOOP) return fail("path leads through a symbolic link: " + path);
+  if (error == EXDEV) return fail("path is outside the allowed folders: " + path);
+  if (error == EPERM) return fail("an allowed folder cannot be removed itself: " + path);
+  return fail(system_message(error));
+}
+
+template <class T>
+Outcome<json> finished(const SysResult<T>& result, const std::string& path) {
+  if (!result) return describe(result.error(), path);
   return json(nullptr);
+}
+
+// Resolves the path now and runs `work` on a worker with what it located.
+void file_work(const Context& context, const json& args, const Responder& responder,
+               std::function<Outcome<json>(const Located&, const std::string& path)> work) {
+  std::string path = path_arg(args, "path");
+  Located where = locate(context, args);
+  answer_from_worker(context, responder, [where = std::move(where), path = std::move(path), work = std::move(work)] {
+    return work(where, path);
+  });
 }
 
 }  // namespace
 
-Outcome<json> fs_read_dir(const Context& context, const json& args) {
-  const fs::path folder = scoped_path(context, args);
-  std::error_code ec;
-  json entries = json::array();
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    std::error_code type_ec;
-    const fs::file_type type = it->symlink_status(type_ec).type();
-    entries.push_back({{"name", it->path().filename().string()},
-                       {"isDirectory", type == fs::file_type::directory},
-                       {"isFile", type == fs::file_type::regular},
-                       {"isSymlink", type == fs::file_type::symlink}});
-  }
-  if (ec) return fail(ec.message());
-  return entries;
+void fs_read_dir(const Context& context, const json& args, Responder responder) {
+  file_work(context, args, responder, [](const Located& where, const std::string& path) -> Outcome<json> {
+    auto listed = list_folder(where.beneath());
+    if (!listed) return describe(listed.error(), path);
+    json entries = json::array();
+    for (const FolderEntry& entry : listed.value()) {
+      entries.push_back({{"name", entry.name},
+                         {"isDirectory", entry.is_directory},
+                         {"isFile", entry.is_file},
+                         {"isSymlink", entry.is_symlink}});
+    }
+    return entries;
+  });
 }
 
-Outcome<json> fs_read_text_file(const Context& context, const json& args) {
-  const fs::path file = scoped_path(context, args);
-  auto contents = read_file(file);
-  if (!contents) return contents.failure();
-  if (!is_valid_utf8(*contents)) return fail("file is not UTF-8 text: " + file.string());
-  return json(std::move(contents).value());
+void fs_read_text_file(const Context& context, const json& args, Responder responder) {
+  file_work(context, args, responder, [](const Located& where, const std::string& path) -> Outcome<json> {
+    auto contents = read_whole_file(where.beneath());
+    if (!contents) return describe(contents.error(), path);
+    if (!is_valid_utf8(contents.value())) return fail("file is not UTF-8 text: " + path);
+    return json(std::move(contents.value()));
+  });
 }
 
-Outcome<json> fs_write_text_file(const Context& context, const json& args) {
-  const fs::path file = scoped_path(context, args);
-  auto written = write_file(file, string_arg(args, "contents"));
-  if (!written) return written.failure();
-  return json(nullptr);
+void fs_write_text_file(const Context& context, const json& args, Responder responder) {
+  std::string contents = string_arg(args, "contents");
+  file_work(context, args, responder,
+            [contents = std::move(contents)](const Located& where, const std::string& path) {
+              return finished(write_whole_file(where.beneath(), contents), path);
+            });
 }
 
-Outcome<json> fs_exists(const Context& context, const json& args) {
-  const fs::path path = scoped_path(context, args);
-  std::error_code ec;
-  return json(fs::exists(path, ec));
+void fs_exists(const Context& context, const json& args, Responder responder) {
+  file_work(context, args, responder, [](const Located& where, const std::string& path) -> Outcome<json> {
+    auto exists = entry_exists(where.beneath());
+    if (!exists) return describe(exists.error(), path);
+    return json(exists.value());
+  });
 }
 
-Outcome<json> fs_remove(const Context& context, const json& args) {
-  const fs::path path = scoped_path(context, args);
-  std::error_code ec;
-  if (bool_arg(args, "recursive", false)) {
-    if (fs::remove_all(path, ec) == 0 && !ec) ec = std::make_error_code(std::errc::no_such_file_or_directory);
-  } else if (!fs::remove(path, ec) && !ec) {
-    ec = std::make_error_code(std::errc::no_such_file_or_directory);
-  }
-  return done_or(ec);
+void fs_remove(const Context& context, const json& args, Responder responder) {
+  const bool recursive = bool_arg(args, "recursive", false);
+  file_work(context, args, responder, [recursive](const Located& where, const std::string& path) {
+    return finished(remove_entry(where.beneath(), recursive), path);
+  });
 }
 
-Outcome<json> fs_mkdir(const Context& context, const json& args) {
-  const fs::path folder = scoped_path(context, args);
-  std::error_code ec;
-  if (bool_arg(args, "recursive", false)) {
-    fs::create_directories(folder, ec);
-  } else if (!fs::create_directory(folder, ec) && !ec) {
-    ec = std::make_error_code(std::errc::file_exists);
-  }
-  return done_or(ec);
+void fs_mkdir(const Context& context, const json& args, Responder responder) {
+  const bool recursive = bool_arg(args, "recursive", false);
+  file_work(context, args, responder, [recursive](const Located& where, const std::string& path) {
+    return finished(make_folder(where.beneath(), recursive), path);
+  });
 }
 
 }  // namespace zeku::commands

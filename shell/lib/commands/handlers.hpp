@@ -7,14 +7,14 @@ namespace zeku::commands {
 
 // The application's own commands.
 void pick_backup_folder(const Context&, const json&, Responder);
-Outcome<json> allow_folder(const Context&, const json&);
+void allow_folder(const Context&, const json&, Responder);
 Outcome<json> portable_info(const Context&, const json&);
 Outcome<json> portable_started(const Context&, const json&);
 Outcome<json> portable_update(const Context&, const json&);
 Outcome<json> biometric_state(const Context&, const json&);
 void biometric_save(const Context&, const json&, Responder);
 void biometric_open(const Context&, const json&, Responder);
-Outcome<json> biometric_forget(const Context&, const json&);
+void biometric_forget(const Context&, const json&, Responder);
 Outcome<json> paint_title_bar(const Context&, const json&);
 Outcome<json> title_bar_double_click(const Context&, const json&);
 Outcome<json> native_paste(const Context&, const json&);
@@ -38,20 +38,20 @@ Outcome<json> event_emit(const Context&, const json&);
 Outcome<json> event_emit_to(const Context&, const json&);
 
 // fs.*
-Outcome<json> fs_read_dir(const Context&, const json&);
-Outcome<json> fs_read_text_file(const Context&, const json&);
-Outcome<json> fs_write_text_file(const Context&, const json&);
-Outcome<json> fs_exists(const Context&, const json&);
-Outcome<json> fs_remove(const Context&, const json&);
-Outcome<json> fs_mkdir(const Context&, const json&);
+void fs_read_dir(const Context&, const json&, Responder);
+void fs_read_text_file(const Context&, const json&, Responder);
+void fs_write_text_file(const Context&, const json&, Responder);
+void fs_exists(const Context&, const json&, Responder);
+void fs_remove(const Context&, const json&, Responder);
+void fs_mkdir(const Context&, const json&, Responder);
 
 // opener.*
 Outcome<json> opener_open_url(const Context&, const json&);
 void opener_reveal_item_in_dir(const Context&, const json&, Responder);
 
 // process.*
-Outcome<json> process_exit(const Context&, const json&);
-Outcome<json> process_restart(const Context&, const json&);
+void process_exit(const Context&, const json&, Responder);
+void process_restart(const Context&, const json&, Responder);
 
 // webview.*
 Outcome<json> webview_create_webview_window(const Context&, const json&);

@@ -1,6 +1,6 @@
 #pragma once
 // What commands need from the desktop: windows, dialogs, clipboard, the system opener, the
-// process and a worker thread. The GTK shell implements it; tests use a scripted stand-in.
+// process and worker threads. The GTK shell implements it; tests use a scripted stand-in.
 // Callbacks are always invoked on the main loop.
 
 #include <functional>
@@ -83,14 +83,16 @@ class Host {
   virtual Status open_external(const std::string& uri) = 0;
   virtual void reveal_in_folder(const std::string& path, std::function<void(Status)> done) = 0;
 
-  // Ends the main loop with `code` once the current command has answered.
-  virtual void exit(int code) = 0;
-  // Starts the program again with its original arguments once the current command has answered.
-  virtual Status restart() = 0;
+  // Calls `answer` (which replies to the command that asked), then ends the main loop with `code`
+  // once that reply has reached the page of window `sender`.
+  virtual void exit(std::string_view sender, int code, std::function<void()> answer) = 0;
+  // The same, then starts the program again with its original arguments. Fails without calling
+  // `answer` when the program cannot be started again.
+  virtual Status restart(std::string_view sender, std::function<void()> answer) = 0;
 
-  // Runs `work` on a worker thread; `done` gets its outcome (or the text of what it threw).
-  virtual void run_in_worker(std::function<Outcome<nlohmann::json>()> work,
-                             std::function<void(Outcome<nlohmann::json>)> done) = 0;
+  // Runs `work` on a worker thread, then `done` on the main loop. Both, and everything they hold,
+  // are destroyed on the main loop too.
+  virtual void run_in_worker(std::function<void()> work, std::function<void()> done) = 0;
 };
 
 }  // namespace zeku

@@ -1,17 +1,16 @@
-// opener.*: hands addresses and files to the system's own programs.
-
-#include <sys/stat.h>
-
-#include <cerrno>
+// opener.*: hands addresses and files to the system's own programs. Only items inside the
+// allowed folders can be revealed, so the page learns nothing about other places.
 
 #include "commands/handlers.hpp"
 #include "core/app_origin.hpp"
 #include "core/file_io.hpp"
+#include "core/folder_files.hpp"
 
 namespace zeku::commands {
 
 Outcome<json> opener_open_url(const Context& context, const json& args) {
   const std::string& url = string_arg(args, "url");
+  if (is_mail_with_attachment(url)) return fail("mailto addresses may not attach files");
   if (!is_external_address(url)) return fail("only http, https and mailto addresses can be opened");
   auto opened = context.host->open_external(url);
   if (!opened) return opened.failure();
@@ -19,17 +18,28 @@ Outcome<json> opener_open_url(const Context& context, const json& args) {
 }
 
 void opener_reveal_item_in_dir(const Context& context, const json& args, Responder responder) {
-  const std::string& path = string_arg(args, "path");
-  if (path.empty() || path.front() != '/') return responder.reject("path is not absolute: " + path);
-  struct stat info;
-  if (::lstat(path.c_str(), &info) != 0) return responder.reject(system_message(errno));
-  context.host->reveal_in_folder(path, [responder](Status revealed) {
-    if (revealed) {
-      responder.resolve(nullptr);
-    } else {
-      responder.reject(revealed.error());
-    }
-  });
+  const std::string path = path_arg(args, "path");
+  auto located = context.scope->locate(path);
+  if (!located) return responder.reject(located.error());
+  Host* host = context.host;
+  run_off_main<bool>(
+      *host,
+      [where = std::move(located).value()]() -> Outcome<bool> {
+        auto exists = entry_exists(where.beneath());
+        if (!exists) return fail(system_message(exists.error()));
+        return exists.value();
+      },
+      [host, path, responder](Outcome<bool> exists) {
+        if (!exists) return responder.reject(exists.error());
+        if (!exists.value()) return responder.reject(system_message(ENOENT));
+        host->reveal_in_folder(path, [responder](Status revealed) {
+          if (revealed) {
+            responder.resolve(nullptr);
+          } else {
+            responder.reject(revealed.error());
+          }
+        });
+      });
 }
 
 }  // namespace zeku::commands

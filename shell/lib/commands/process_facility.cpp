@@ -1,4 +1,5 @@
-// process.*: both answer first; the host ends or restarts the program after the reply is out.
+// process.*: both answer first; the host ends or restarts the program once that answer has
+// reached the page.
 
 #include <cmath>
 #include <limits>
@@ -7,19 +8,17 @@
 
 namespace zeku::commands {
 
-Outcome<json> process_exit(const Context& context, const json& args) {
+void process_exit(const Context& context, const json& args, Responder responder) {
   const double code = optional_number_arg(args, "code").value_or(0);
   if (code != std::trunc(code) || code < std::numeric_limits<int>::min() || code > std::numeric_limits<int>::max()) {
-    return fail("argument code must be an integer");
+    return responder.reject("argument code must be an integer");
   }
-  context.host->exit(static_cast<int>(code));
-  return json(nullptr);
+  context.host->exit(context.label, static_cast<int>(code), [responder] { responder.resolve(nullptr); });
 }
 
-Outcome<json> process_restart(const Context& context, const json&) {
-  auto restarting = context.host->restart();
-  if (!restarting) return restarting.failure();
-  return json(nullptr);
+void process_restart(const Context& context, const json&, Responder responder) {
+  auto restarting = context.host->restart(context.label, [responder] { responder.resolve(nullptr); });
+  if (!restarting) responder.reject(restarting.error());
 }
 
 }  // namespace zeku::commands

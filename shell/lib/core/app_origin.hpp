@@ -11,8 +11,13 @@ namespace zeku {
 // True for "zeku://app" and anything under it ("zeku://app/…", "zeku://app?…", "zeku://app#…").
 bool is_app_origin(std::string_view uri);
 
-// http, https and mailto: the addresses handed to the system's browser or mail program.
+// http, https and mailto: the addresses handed to the system's browser or mail program. A mailto
+// address asking to attach files is not one of them.
 bool is_external_address(std::string_view uri);
+
+// A mailto address with an "attach" or "attachment" field, which some mail programs obey by
+// attaching local files to the message.
+bool is_mail_with_attachment(std::string_view uri);
 
 enum class NavigationVerdict {
   stay,             // load it in the view
@@ -20,7 +25,9 @@ enum class NavigationVerdict {
   ignore,
 };
 
-NavigationVerdict classify_navigation(std::string_view uri, bool new_window);
+// Only a person's own click may send an address to the system: a script navigating by itself is
+// ignored.
+NavigationVerdict classify_navigation(std::string_view uri, bool new_window, bool user_gesture);
 
 // A path of the interface ("/index.html?note=…") as a full address on the app origin.
 Outcome<std::string> app_address(std::string_view path);

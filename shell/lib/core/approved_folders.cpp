@@ -1,6 +1,7 @@
 #include "core/approved_folders.hpp"
 
 #include <algorithm>
+#include <mutex>
 #include <nlohmann/json.hpp>
 
 #include "core/file_io.hpp"
@@ -10,6 +11,19 @@ namespace zeku {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
+
+namespace {
+
+// Approvals read, extend and rewrite the list; two at once would lose one of them.
+std::mutex approvals;
+
+Outcome<OpenedFolder> opened(fs::path canonical, ResolveMode resolve) {
+  auto fd = open_allowed_folder(canonical, resolve);
+  if (!fd) return fd.failure();
+  return OpenedFolder{std::move(canonical), std::move(fd).value()};
+}
+
+}  // namespace
 
 Outcome<std::vector<std::string>> load_approved_folders(const fs::path& file) {
   auto contents = read_file_if_present(file);
@@ -24,6 +38,7 @@ Outcome<std::vector<std::string>> load_approved_folders(const fs::path& file) {
 }
 
 Status approve_folder(const fs::path& file, const std::string& canonical) {
+  const std::lock_guard<std::mutex> lock(approvals);
   auto folders = load_approved_folders(file);
   if (!folders) return folders.failure();
   std::vector<std::string> list = std::move(folders).value();
@@ -40,15 +55,14 @@ Status approve_folder(const fs::path& file, const std::string& canonical) {
   return replace_file(file, text);
 }
 
-Outcome<std::string> approve_chosen_folder(const fs::path& file, FsScope& scope, const fs::path& chosen) {
+Outcome<OpenedFolder> approve_chosen_folder(const fs::path& file, const fs::path& chosen, ResolveMode resolve) {
   auto canonical = canonical_path(chosen);
   if (!canonical) return canonical.failure();
   if (auto approved = approve_folder(file, canonical->string()); !approved) return approved.failure();
-  scope.allow(*canonical);
-  return canonical->string();
+  return opened(std::move(canonical).value(), resolve);
 }
 
-Status allow_approved_folder(const fs::path& file, FsScope& scope, const fs::path& path) {
+Outcome<OpenedFolder> open_approved_folder(const fs::path& file, const fs::path& path, ResolveMode resolve) {
   auto canonical = canonical_path(path);
   if (!canonical) return canonical.failure();
   auto folders = load_approved_folders(file);
@@ -56,8 +70,7 @@ Status allow_approved_folder(const fs::path& file, FsScope& scope, const fs::pat
   if (std::find(folders->begin(), folders->end(), canonical->string()) == folders->end()) {
     return fail(std::string(not_approved_message));
   }
-  scope.allow(*canonical);
-  return success();
+  return opened(std::move(canonical).value(), resolve);
 }
 
 }  // namespace zeku

@@ -1,8 +1,12 @@
 #pragma once
 // backup-folders.json: the folders a person chose in the native picker, remembered across runs.
 // A JSON array of canonical absolute paths, sorted, without duplicates.
+//
+// These are file work, for a worker thread; the caller hands the opened folder to its FsScope on
+// the main thread.
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,11 +24,17 @@ Outcome<std::vector<std::string>> load_approved_folders(const std::filesystem::p
 // Adds `canonical` and rewrites the whole file. Nothing is written when the file cannot be read.
 Status approve_folder(const std::filesystem::path& file, const std::string& canonical);
 
-// A folder chosen in the picker: resolved, approved and allowed for this process.
-Outcome<std::string> approve_chosen_folder(const std::filesystem::path& file, FsScope& scope,
-                                           const std::filesystem::path& chosen);
+struct OpenedFolder {
+  std::filesystem::path canonical;
+  std::shared_ptr<const UniqueFd> fd;
+};
 
-// A folder approved earlier (possibly named through a link) is allowed again for this process.
-Status allow_approved_folder(const std::filesystem::path& file, FsScope& scope, const std::filesystem::path& path);
+// A folder chosen in the picker: resolved, approved and opened.
+Outcome<OpenedFolder> approve_chosen_folder(const std::filesystem::path& file, const std::filesystem::path& chosen,
+                                            ResolveMode resolve);
+
+// A folder approved earlier (possibly named through a link), opened again.
+Outcome<OpenedFolder> open_approved_folder(const std::filesystem::path& file, const std::filesystem::path& path,
+                                           ResolveMode resolve);
 
 }  // namespace zeku

@@ -1,11 +1,12 @@
 #pragma once
-// Whole-file reads and replacements that report the system's own error text.
+// Whole-file reads and durable replacements that report the system's own error text.
 
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "core/open_beneath.hpp"
 #include "core/outcome.hpp"
 
 namespace zeku {
@@ -18,13 +19,11 @@ Outcome<std::string> read_file(const std::filesystem::path& file);
 // As read_file, but a missing file is an empty optional rather than an error.
 Outcome<std::optional<std::string>> read_file_if_present(const std::filesystem::path& file);
 
-// Writes through a temporary file and a rename, so readers never see half a file.
+// Everything `fd` still has to give.
+SysResult<std::string> read_to_end(int fd);
+
+// Replaces `file` durably (see durable_write.hpp): a crash leaves the old or the new contents.
 // Creates the parent directory (mode 0777 before the umask) when it is missing.
 Status replace_file(const std::filesystem::path& file, std::string_view contents);
-
-// Plain create-or-truncate write of `file`, which must be a resolved path.
-Status write_file(const std::filesystem::path& file, std::string_view contents);
-
-bool is_valid_utf8(std::string_view text);
 
 }  // namespace zeku

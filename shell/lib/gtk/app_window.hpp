@@ -3,8 +3,9 @@
 // own command channel, shell marker and navigation guard.
 
 #include <gtk/gtk.h>
-#include <webkit2/webkit2.h>
+#include "gtk/webkit_compat.hpp"  // the WebKit headers
 
+#include <functional>
 #include <string>
 
 #include "commands/command.hpp"
@@ -39,6 +40,9 @@ class AppWindow final : public HostWindow {
   GtkWindow* gtk_window() const { return window_.get(); }
   WebKitWebView* view() const { return view_.get(); }
   std::string page_uri() const;
+
+  // Runs `step` once every reply already sent to this window's page has been delivered.
+  void after_page_caught_up(std::function<void()> step);
 
   std::string title() const override;
   void set_title(const std::string& title) override;

@@ -1,7 +1,7 @@
 #pragma once
 // Serves the embedded interface on zeku://app.
 
-#include <webkit2/webkit2.h>
+#include "gtk/webkit_compat.hpp"  // the WebKit headers
 
 #include <span>
 

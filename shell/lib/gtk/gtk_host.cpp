@@ -10,6 +10,7 @@
 #include "gtk/dialogs.hpp"
 #include "gtk/main_loop.hpp"
 #include "gtk/opener.hpp"
+#include "gtk/toolkit.hpp"
 
 namespace zeku::gtk {
 
@@ -17,9 +18,8 @@ namespace {
 
 constexpr const char* kSelf = "/proc/self/exe";
 
-// Replies travel to the page asynchronously; ending at once would drop the answer to the very
-// command that asked to end.
-constexpr unsigned kReplyGraceMs = 100;
+// A page too busy to take its reply does not keep the program from ending for long.
+constexpr unsigned kReplyPatienceMs = 5000;
 
 }  // namespace
 
@@ -80,19 +80,36 @@ void GtkHost::reveal_in_folder(const std::string& path, std::function<void(Statu
   reveal_in_file_manager(path, std::move(done));
 }
 
-void GtkHost::exit(int code) {
-  post_to_main([this, code] { quit(code); }, kReplyGraceMs);
+void GtkHost::exit(std::string_view sender, int code, std::function<void()> answer) {
+  answer();
+  after_reply(sender, [this, code] { quit(code); });
 }
 
-Status GtkHost::restart() {
+Status GtkHost::restart(std::string_view sender, std::function<void()> answer) {
   if (::access(kSelf, X_OK) != 0) return fail("cannot restart: " + system_message(errno));
+  answer();
   restart_requested_ = true;
-  post_to_main([this] { quit(0); }, kReplyGraceMs);
+  after_reply(sender, [this] { quit(0); });
   return success();
 }
 
-void GtkHost::run_in_worker(std::function<Outcome<nlohmann::json>()> work,
-                            std::function<void(Outcome<nlohmann::json>)> done) {
+void GtkHost::after_reply(std::string_view sender, std::function<void()> step) {
+  auto once = std::make_shared<std::function<void()>>(std::move(step));
+  auto run_once = [once] {
+    if (!*once) return;
+    auto step = std::move(*once);
+    *once = nullptr;
+    step();
+  };
+  post_to_main(run_once, kReplyPatienceMs);
+  if (AppWindow* window = app_window(sender)) {
+    window->after_page_caught_up(run_once);
+  } else {
+    post_to_main(run_once);
+  }
+}
+
+void GtkHost::run_in_worker(std::function<void()> work, std::function<void()> done) {
   run_on_worker(std::move(work), std::move(done));
 }
 
@@ -131,7 +148,7 @@ void GtkHost::quit(int code) {
   if (quitting_) return;
   quitting_ = true;
   exit_code_ = code;
-  gtk_main_quit();
+  toolkit::quit_main_loop();
 }
 
 }  // namespace zeku::gtk

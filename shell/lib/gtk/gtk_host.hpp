@@ -38,10 +38,9 @@ class GtkHost final : public Host, public WindowOwner {
   void write_clipboard(const std::string& text) override;
   Status open_external(const std::string& uri) override;
   void reveal_in_folder(const std::string& path, std::function<void(Status)> done) override;
-  void exit(int code) override;
-  Status restart() override;
-  void run_in_worker(std::function<Outcome<nlohmann::json>()> work,
-                     std::function<void(Outcome<nlohmann::json>)> done) override;
+  void exit(std::string_view sender, int code, std::function<void()> answer) override;
+  Status restart(std::string_view sender, std::function<void()> answer) override;
+  void run_in_worker(std::function<void()> work, std::function<void()> done) override;
 
  private:
   void on_command(AppWindow& sender, const nlohmann::json& message, Responder responder) override;
@@ -51,6 +50,8 @@ class GtkHost final : public Host, public WindowOwner {
   AppWindow* app_window(std::string_view label) const;
   GtkWindow* parent_window(std::string_view label) const;
   void quit(int code);
+  // Runs `step` once the replies sent to window `sender` have reached its page.
+  void after_reply(std::string_view sender, std::function<void()> step);
 
   DataDirs dirs_;
   FsScope scope_;

@@ -3,7 +3,7 @@
 #include <gio/gio.h>
 
 #include <exception>
-#include <optional>
+#include <memory>
 
 #include "gtk/gobject_ptr.hpp"
 
@@ -27,27 +27,25 @@ gboolean run_step(gpointer data) {
 }
 
 struct WorkerJob {
-  std::function<Outcome<nlohmann::json>()> work;
-  std::function<void(Outcome<nlohmann::json>)> done;
-  std::optional<Outcome<nlohmann::json>> result;
+  std::function<void()> work;
+  std::function<void()> done;
 };
 
 void run_job(GTask* task, gpointer, gpointer data, GCancellable*) {
-  auto* job = static_cast<WorkerJob*>(data);
   try {
-    job->result = job->work();
-  } catch (const std::exception& error) {
-    job->result = Outcome<nlohmann::json>(fail(error.what()));
+    static_cast<WorkerJob*>(data)->work();
   } catch (...) {
-    job->result = Outcome<nlohmann::json>(fail("the worker failed"));
+    g_warning("worker job failed");
   }
   g_task_return_boolean(task, TRUE);
 }
 
-void finish_job(GObject*, GAsyncResult* result, gpointer) {
-  auto* job = static_cast<WorkerJob*>(g_task_get_task_data(G_TASK(result)));
+// On the main loop. The job is owned here, not by the task: the task's last reference may be
+// dropped on the worker thread, and nothing of the job may go with it there.
+void finish_job(GObject*, GAsyncResult*, gpointer data) {
+  auto job = reclaim<WorkerJob>(data);
   try {
-    job->done(job->result ? std::move(*job->result) : Outcome<nlohmann::json>(fail("the worker gave no result")));
+    job->done();
   } catch (...) {
     g_warning("worker completion failed");
   }
@@ -64,11 +62,10 @@ void post_to_main(std::function<void()> step, unsigned delay_ms) {
   }
 }
 
-void run_on_worker(std::function<Outcome<nlohmann::json>()> work, std::function<void(Outcome<nlohmann::json>)> done) {
-  auto task = GRef<GTask>::adopt(g_task_new(nullptr, nullptr, finish_job, nullptr));
-  g_task_set_task_data(task.get(),
-                       hand_over(std::make_unique<WorkerJob>(WorkerJob{std::move(work), std::move(done), {}})),
-                       destroy_handed_over<WorkerJob>);
+void run_on_worker(std::function<void()> work, std::function<void()> done) {
+  gpointer job = hand_over(std::make_unique<WorkerJob>(WorkerJob{std::move(work), std::move(done)}));
+  auto task = GRef<GTask>::adopt(g_task_new(nullptr, nullptr, finish_job, job));
+  g_task_set_task_data(task.get(), job, nullptr);
   // The task keeps itself alive until finish_job has run.
   g_task_run_in_thread(task.get(), run_job);
 }

@@ -2,9 +2,6 @@
 // Handing work to the main loop and to worker threads.
 
 #include <functional>
-#include <nlohmann/json.hpp>
-
-#include "core/outcome.hpp"
 
 namespace zeku::gtk {
 
@@ -12,8 +9,9 @@ namespace zeku::gtk {
 // `delay_ms` have passed.
 void post_to_main(std::function<void()> step, unsigned delay_ms = 0);
 
-// Runs `work` on GLib's worker pool and `done` on the main loop with its outcome; an exception
-// thrown by `work` becomes a failure with its text.
-void run_on_worker(std::function<Outcome<nlohmann::json>()> work, std::function<void(Outcome<nlohmann::json>)> done);
+// Runs `work` on GLib's worker pool, then `done` on the main loop. Both closures are destroyed
+// on the main loop after `done` has run, so what they hold (a reply to the page, a script
+// context) is never released on a worker.
+void run_on_worker(std::function<void()> work, std::function<void()> done);
 
 }  // namespace zeku::gtk

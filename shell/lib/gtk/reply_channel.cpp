@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "core/command_message.hpp"
 #include "gtk/gobject_ptr.hpp"
 
 namespace zeku::gtk {
@@ -26,17 +27,18 @@ struct PendingReply {
       webkit_script_message_reply_return_error_message(reply.get(), "the result is not valid UTF-8");
       return;
     }
-    auto value = GRef<JSCValue>::adopt(jsc_value_new_from_json(context.get(), text.c_str()));
+    auto value = GRef<JSCValue>::adopt(jsc_value_new_string(context.get(), text.c_str()));
     webkit_script_message_reply_return_value(reply.get(), value.get());
   }
 };
 
 }  // namespace
 
-nlohmann::json message_as_json(JSCValue* message) {
-  CharPtr text(jsc_value_to_json(message, 0));
-  if (!text) return nullptr;
-  return nlohmann::json::parse(text.get(), nullptr, /*allow_exceptions=*/false);
+Outcome<nlohmann::json> message_as_json(JSCValue* message) {
+  if (!jsc_value_is_string(message)) return fail("malformed command message: expected JSON text from the bridge");
+  CharPtr text(jsc_value_to_string(message));
+  if (!text) return fail("malformed command message: expected JSON text from the bridge");
+  return parse_command_message(text.get());
 }
 
 Responder reply_responder(WebKitScriptMessageReply* reply, JSCValue* message) {

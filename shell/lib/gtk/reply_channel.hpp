@@ -1,7 +1,7 @@
 #pragma once
-// The page side of the command channel: what the page posted, and the promise to settle.
+// The native end of the command channel: what the bridge posted, and the promise to settle.
 
-#include <webkit2/webkit2.h>
+#include "gtk/webkit_compat.hpp"  // the WebKit headers
 
 #include <nlohmann/json.hpp>
 
@@ -9,11 +9,12 @@
 
 namespace zeku::gtk {
 
-// The posted value as JSON; values JSON cannot express arrive as null, which the dispatcher
-// rejects as malformed.
-nlohmann::json message_as_json(JSCValue* message);
+// The bridge posts the page's message as JSON text; anything else, or text beyond the bounds of
+// command_message.hpp, fails with a message for the page.
+Outcome<nlohmann::json> message_as_json(JSCValue* message);
 
-// Settles the page's promise once: with the JSON result, or as an Error carrying the text.
+// Settles the bridge's promise once: with the result as JSON text, or as an Error carrying the
+// text of the failure.
 Responder reply_responder(WebKitScriptMessageReply* reply, JSCValue* message);
 
 }  // namespace zeku::gtk

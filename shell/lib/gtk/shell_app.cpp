@@ -15,6 +15,7 @@
 #include "core/identity.hpp"
 #include "core/window_config.hpp"
 #include "gtk/gtk_host.hpp"
+#include "gtk/toolkit.hpp"
 
 namespace zeku::gtk {
 
@@ -31,7 +32,7 @@ struct Run {
 Run run_windows(const WindowConfig& main_window, bool automation) {
   GtkHost host(data_dirs_from_environment(), automation);
   host.open_main_window(main_window);
-  gtk_main();
+  toolkit::run_main_loop();
   return {host.exit_code(), host.restart_requested()};
 }
 
@@ -70,7 +71,7 @@ int run_shell(int argc, char** argv) {
     return 1;
   }
 
-  if (!gtk_init_check(&argc, &argv)) {
+  if (!toolkit::init(argc, argv)) {
     std::cerr << identity::product_name << " needs a graphical display (for example, run it under xvfb-run).\n";
     return 1;
   }

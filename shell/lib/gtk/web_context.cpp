@@ -7,6 +7,7 @@
 #include "core/embedded_asset.hpp"
 #include "core/identity.hpp"
 #include "gtk/asset_scheme.hpp"
+#include "gtk/webkit_compat.hpp"
 
 namespace zeku::gtk {
 
@@ -32,9 +33,7 @@ void enable_features(WebKitSettings* settings) {
 
 WebContext::WebContext(const DataDirs& dirs, bool automation, std::function<WebKitWebView*()> automation_view)
     : automation_(automation), automation_view_(std::move(automation_view)) {
-  auto manager = GRef<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new(
-      "base-data-directory", dirs.webview_data.c_str(), "base-cache-directory", dirs.webview_cache.c_str(), nullptr));
-  context_ = GRef<WebKitWebContext>::adopt(webkit_web_context_new_with_website_data_manager(manager.get()));
+  context_ = webkit::new_persistent_context(dirs);
   register_asset_scheme(context_.get(), zeku_embedded_assets());
 
   settings_ = GRef<WebKitSettings>::adopt(webkit_settings_new());

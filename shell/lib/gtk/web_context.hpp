@@ -2,7 +2,7 @@
 // The one WebKit context every window shares: persistent web data, the asset scheme, settings
 // and, only when asked for on the command line, automation.
 
-#include <webkit2/webkit2.h>
+#include "gtk/webkit_compat.hpp"  // the WebKit headers
 
 #include <functional>
 

@@ -1,8 +1,9 @@
 // The real shell, started by WebKitWebDriver on a private display and driven over the WebDriver
 // protocol with plain HTTP. Each session is one start of the application.
 import { spawn, type ChildProcess } from 'node:child_process';
+import { afterAll, beforeAll } from 'vitest';
 import { createServer } from 'node:net';
-import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { startSessionBus, startVirtualDisplay, stopProcess, type SessionBus, type VirtualDisplay } from './display';
@@ -40,6 +41,7 @@ export class ShellHarness {
     const home = mkdtempSync(join(tmpdir(), 'zeku-shell-'));
     // Mesa and GLib create only the last level of these, and complain otherwise.
     for (const dir of ['data', 'cache', 'config']) mkdirSync(join(home, dir));
+    installStandInBrowser(home);
     const port = await freePort();
     // The shell inherits the driver's environment: this is how its data folder is chosen.
     const driver = spawn('WebKitWebDriver', [`--port=${port}`], {
@@ -94,6 +96,27 @@ export class ShellHarness {
     return session;
   }
 
+  /** Starts the application, runs `body` with it, and closes it whatever happens. */
+  async withSession(body: (session: ShellSession) => Promise<void>, extraArgs: string[] = []): Promise<void> {
+    const session = await this.launch(extraArgs);
+    try {
+      await body(session);
+    } finally {
+      await session.close();
+    }
+  }
+
+  /** The shell's own data folder. */
+  get shellDataDir(): string {
+    return join(this.dataHome, 'app.zeku.desktop');
+  }
+
+  /** Every address the shell handed to the system's browser so far. */
+  openedAddresses(): string[] {
+    const log = join(this.dataHome, '..', OPENED_LOG);
+    return existsSync(log) ? readFileSync(log, 'utf8').split('\n').filter(Boolean) : [];
+  }
+
   /** Process ids of the running shells (the driver's children). */
   shellPids(): number[] {
     return childPids(this.driver.pid!);
@@ -105,6 +128,50 @@ export class ShellHarness {
     await this.display.close();
     rmSync(this.dataHome.replace(/\/data$/, ''), { recursive: true, force: true });
   }
+}
+
+/** A harness started before the tests of the calling file and closed after them. */
+export function shellHarnessForFile(): {
+  readonly harness: ShellHarness;
+  withShell(body: (session: ShellSession) => Promise<void>): Promise<void>;
+} {
+  let started: ShellHarness | undefined;
+  beforeAll(async () => {
+    started = await ShellHarness.start();
+  });
+  afterAll(async () => {
+    await started?.close();
+  });
+  const harness = (): ShellHarness => {
+    if (!started) throw new Error('the shell harness has not started');
+    return started;
+  };
+  return {
+    get harness() {
+      return harness();
+    },
+    withShell: (body) => harness().withSession(body),
+  };
+}
+
+const OPENED_LOG = 'opened-addresses.log';
+
+/** The system browser of the private home: it only writes down the address it was given. */
+function installStandInBrowser(home: string): void {
+  const applications = join(home, 'data', 'applications');
+  mkdirSync(applications, { recursive: true });
+  const script = join(home, 'stand-in-browser.sh');
+  writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${join(home, OPENED_LOG)}'\n`, { mode: 0o755 });
+  writeFileSync(
+    join(applications, 'stand-in-browser.desktop'),
+    `[Desktop Entry]\nType=Application\nName=Stand-in browser\nExec=${script} %u\n` +
+      'MimeType=x-scheme-handler/http;x-scheme-handler/https;x-scheme-handler/mailto;\n',
+  );
+  writeFileSync(
+    join(home, 'config', 'mimeapps.list'),
+    '[Default Applications]\n' +
+      ['http', 'https', 'mailto'].map((scheme) => `x-scheme-handler/${scheme}=stand-in-browser.desktop\n`).join(''),
+  );
 }
 
 /** Direct children of a process, read from /proc. */
@@ -164,6 +231,28 @@ export class ShellSession {
   /** Makes later scripts and commands run in that window. */
   async switchToWindow(handle: string): Promise<void> {
     await request(this.url('/window'), 'POST', { handle });
+  }
+
+  /** Makes later scripts run in the frame of the iframe matching `selector` (in the current frame). */
+  async switchToFrame(selector: string): Promise<void> {
+    const element = await this.findElement(selector);
+    await request(this.url('/frame'), 'POST', { id: element });
+  }
+
+  /** Back to the top frame. */
+  async switchToTopFrame(): Promise<void> {
+    await request(this.url('/frame'), 'POST', { id: null });
+  }
+
+  /** Clicks the element as a person would, through real input events. */
+  async click(selector: string): Promise<void> {
+    const element = await this.findElement(selector);
+    const id = Object.values(element)[0];
+    await request(this.url(`/element/${id}/click`), 'POST', {});
+  }
+
+  private async findElement(selector: string): Promise<Record<string, string>> {
+    return (await request(this.url('/element'), 'POST', { using: 'css selector', value: selector })) as Record<string, string>;
   }
 
   /** Runs a script in the page; `arguments` holds `args`, and its return value comes back. */
