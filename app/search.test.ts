@@ -94,8 +94,20 @@ describe('the text index', () => {
   test('a write that fails at commit fails the call, while the held text stays current', async () => {
     const { index } = await start();
     await index.putText('ok', 'first');
-    index.setSearchEntryCodec({ seal: async () => ({ unclonable: () => 1 }) as unknown as string, open: async (value) => (typeof value === 'string' ? value : null) });
-    await expect(index.putText('ok', 'second')).rejects.toBeTruthy();
+    // The request succeeds and the commit is refused, as on a full disk.
+    const Store = (globalThis as unknown as { IDBObjectStore: { prototype: IDBObjectStore } }).IDBObjectStore;
+    const put = Store.prototype.put;
+    Store.prototype.put = function (this: IDBObjectStore, ...args: Parameters<IDBObjectStore['put']>) {
+      const request = put.apply(this, args);
+      const transaction = this.transaction as IDBTransaction & { _abort(name: string): void };
+      request.addEventListener('success', () => transaction._abort('QuotaExceededError'));
+      return request;
+    };
+    try {
+      await expect(index.putText('ok', 'second')).rejects.toMatchObject({ name: 'QuotaExceededError' });
+    } finally {
+      Store.prototype.put = put;
+    }
     expect(index.indexedText('ok')).toBe('second');
   });
 
