@@ -84,7 +84,8 @@ async function expectSealedKey(key: CryptoKey, uses: string[]) {
   expect(key.extractable).toBe(false);
   expect([...key.usages].sort()).toEqual([...uses].sort());
   expect(key.algorithm).toMatchObject({ name: 'AES-GCM', length: 256 });
-  expect(await crypto.subtle.exportKey('raw', key).then(() => 'exported', (error: DOMException) => error.name)).toBe('InvalidAccessError');
+  // Refused as not extractable (Node names the standard InvalidAccessError "InvalidAccessException").
+  expect(['InvalidAccessError', 'InvalidAccessException']).toContain(await crypto.subtle.exportKey('raw', key).then(() => 'exported', (error: DOMException) => error.name));
 }
 
 function timed<T>(work: () => Promise<T>): Promise<{ value: T; ms: number }> {
