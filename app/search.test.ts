@@ -1,6 +1,7 @@
 import { describe, expect, test, vi } from 'vitest';
 import { search } from '../core/search';
 import { useAppProcess, type AppProcess } from './testing/appProcess';
+import { refuseCommits } from './testing/indexedDB';
 import { snippetWithoutTitle } from './searchSnippet';
 
 type Store = AppProcess['store'];
@@ -95,18 +96,11 @@ describe('the text index', () => {
     const { index } = await start();
     await index.putText('ok', 'first');
     // The request succeeds and the commit is refused, as on a full disk.
-    const Store = (globalThis as unknown as { IDBObjectStore: { prototype: IDBObjectStore } }).IDBObjectStore;
-    const put = Store.prototype.put;
-    Store.prototype.put = function (this: IDBObjectStore, ...args: Parameters<IDBObjectStore['put']>) {
-      const request = put.apply(this, args);
-      const transaction = this.transaction as IDBTransaction & { _abort(name: string): void };
-      request.addEventListener('success', () => transaction._abort('QuotaExceededError'));
-      return request;
-    };
+    const restore = refuseCommits('put', () => true);
     try {
       await expect(index.putText('ok', 'second')).rejects.toMatchObject({ name: 'QuotaExceededError' });
     } finally {
-      Store.prototype.put = put;
+      restore();
     }
     expect(index.indexedText('ok')).toBe('second');
   });

@@ -6,7 +6,7 @@ import * as Y from 'yjs';
 import { EncryptedPersistence } from './crypto/encryptedPersistence';
 import { PlainPersistence } from './plainPersistence';
 import { useAppProcess } from './testing/appProcess';
-import { deferred, deleteFromElsewhere, installFreshIndexedDB, upgradeFromElsewhere } from './testing/indexedDB';
+import { deferred, deleteFromElsewhere, installFreshIndexedDB, refuseCommits, upgradeFromElsewhere } from './testing/indexedDB';
 import { installLocalStorage } from './testing/localStorage';
 
 const DB = 'zeku:note:01HZY3K8J2Q4V5W6X7Y8Z9A0BC';
@@ -28,26 +28,9 @@ interface OpenStore {
   barrier(): Promise<void>;
 }
 
-const Store = (globalThis as unknown as { IDBObjectStore: { prototype: IDBObjectStore } }).IDBObjectStore;
-const originals = { add: Store.prototype.add, getAll: Store.prototype.getAll };
+let restore = () => undefined as void;
 
-afterEach(() => {
-  Store.prototype.add = originals.add;
-  Store.prototype.getAll = originals.getAll;
-});
-
-/** The `nth` record added from now on is accepted by its request and refused at commit, as a full disk does. */
-function refuseCommitOfAdd(nth: number): void {
-  let count = 0;
-  Store.prototype.add = function (this: IDBObjectStore, ...args: Parameters<IDBObjectStore['add']>) {
-    const request = originals.add.apply(this, args);
-    if (++count === nth) {
-      const transaction = this.transaction as IDBTransaction & { _abort(name: string): void };
-      request.addEventListener('success', () => transaction._abort('QuotaExceededError'));
-    }
-    return request;
-  };
-}
+afterEach(() => restore());
 
 describe('the document stores', () => {
   const stores: OpenStore['store'][] = [];
@@ -112,7 +95,7 @@ describe('the document stores', () => {
   test.each(KINDS)('%s: when the third of five queued writes fails, the fourth and fifth never reach the disk and none is reported saved', async (kind) => {
     const { doc, failures, loadEnded, barrier } = open(kind);
     await loadEnded;
-    refuseCommitOfAdd(3);
+    restore = refuseCommits('add', (nth) => nth === 3);
     const text = doc.getText('md');
     const barriers: Promise<void>[] = [];
     for (const char of 'abcde') {
@@ -130,7 +113,7 @@ describe('the document stores', () => {
     expect(saved).toBeLessThanOrEqual(2);
     for (const outcome of outcomes.slice(saved)) expect(outcome).toMatchObject({ status: 'rejected', reason: { name: 'QuotaExceededError' } });
     expect(failures.map((error) => error.name)).toEqual(['QuotaExceededError']);
-    Store.prototype.add = originals.add;
+    restore();
     expect(await storedText(kind)).toBe('abcde'.slice(0, saved));
   });
 });
