@@ -37,6 +37,7 @@ export class PlainPersistence implements Persistence {
   /** Updates waiting for the next write transaction. */
   private unwritten: Uint8Array[] = [];
   private compactTimer: ReturnType<typeof setTimeout> | null = null;
+  private compactionRunning = false;
 
   constructor(name: string, doc: Y.Doc, onFailure?: (error: Error) => void) {
     this.doc = doc;
@@ -68,6 +69,11 @@ export class PlainPersistence implements Persistence {
 
   get synced(): boolean {
     return this.provider.synced;
+  }
+
+  /** Whether a compaction is running now (diagnostics and crash tests). */
+  get compacting(): boolean {
+    return this.compactionRunning;
   }
 
   /** Calls the listener once loading has ended, at once if it already has; whether it worked is `failure`. */
@@ -155,6 +161,7 @@ export class PlainPersistence implements Persistence {
    * in one transaction, so no crash leaves the old records gone and the new one missing.
    */
   private async compact(): Promise<void> {
+    this.compactionRunning = true;
     try {
       const db = this.provider.db;
       if (!db || this.failure) throw this.failure ?? new StorageError('storage-closed');
@@ -173,6 +180,8 @@ export class PlainPersistence implements Persistence {
       await transactionCommitted(transaction);
     } catch (error) {
       throw this.fail(closedConnection(error) ? new StorageError('storage-closed') : error);
+    } finally {
+      this.compactionRunning = false;
     }
     this.provider._dbsize = 1;
   }

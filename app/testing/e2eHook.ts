@@ -11,6 +11,7 @@ import { storageFailure, type StorageFailure } from '../storageHealth';
 import { measureCryptoStore, type CryptoFigures } from './cryptoBench';
 import { closeNoteBody, noteBodyStore, noteDbName, openNoteBody, persistenceBarrier, rootPersistenceBarrier, SPACE_ID, withNoteBody, workspace } from '../store';
 import { syncNoteMeta } from '../noteMeta';
+import { PlainPersistence } from '../plainPersistence';
 import { seededRandom } from '../../core/testing/seeded';
 
 export interface ZekuTestHook {
@@ -164,7 +165,7 @@ export function installTestHook(): void {
     activity: () => ({
       compacting: typedNotes.some((id) => {
         const store = noteBodyStore(id);
-        return store instanceof EncryptedPersistence && store.compacting;
+        return (store instanceof EncryptedPersistence || store instanceof PlainPersistence) && store.compacting;
       }),
       indexing,
     }),

@@ -135,12 +135,15 @@ async function shellKind(): Promise<AppKind> {
       const session = await harness.launch();
       // The page is up; the active space takes a reload to apply, as a switch of spaces does.
       await session.execute(
-        `localStorage.setItem('zeku:spaces', arguments[0]); localStorage.setItem('zeku:activeSpace', arguments[1]); location.reload();`,
+        // The mark tells the old page from the reloaded one, which may be in the same space.
+        `localStorage.setItem('zeku:spaces', arguments[0]); localStorage.setItem('zeku:activeSpace', arguments[1]); window.__zekuOldPage = true; location.reload();`,
         [JSON.stringify(SPACES), space],
       );
       const deadline = Date.now() + 15_000;
       for (;;) {
-        const current = await session.execute<string | null>(`return window.__zekuTest ? window.__zekuTest.spaceId : null;`).catch(() => null);
+        const current = await session
+          .execute<string | null>(`return !window.__zekuOldPage && window.__zekuTest ? window.__zekuTest.spaceId : null;`)
+          .catch(() => null);
         if (current === space) break;
         if (Date.now() > deadline) throw new Error('the test hook did not come up in the shell');
         await new Promise((resolve) => setTimeout(resolve, 50));
@@ -320,10 +323,20 @@ export async function runKillCampaign(url: string, options: CampaignOptions): Pr
       if (!session) continue;
       const ids = profile.notes[space];
       await session.call('typeIntoNotes', ids, alphabetOf(space), Math.floor(random() * 2 ** 31));
-      // Mostly short, sometimes long enough for compactions and index writes to be under way.
-      const delay = random() < 0.75 ? 100 + random() * 1_100 : 1_200 + random() * 2_300;
-      await new Promise((resolve) => setTimeout(resolve, delay));
-      const activity = await session.call<{ compacting: boolean; indexing: number }>('activity');
+      // Mostly at a random moment, short or long; a share aimed at a compaction or an index write
+      // under way, polled for until the longest delay.
+      const aimed = random() < 0.3;
+      const delay = aimed ? 6_000 : random() < 0.75 ? 100 + random() * 1_100 : 1_200 + random() * 2_300;
+      const typingBegan = Date.now();
+      let activity = { compacting: false, indexing: 0 };
+      for (;;) {
+        const left = delay - (Date.now() - typingBegan);
+        if (left <= 0) break;
+        await new Promise((resolve) => setTimeout(resolve, aimed ? Math.min(left, 5) : left));
+        activity = await session.call<{ compacting: boolean; indexing: number }>('activity');
+        if (aimed && (activity.compacting || activity.indexing > 0)) break;
+      }
+      const killedAfter = Date.now() - typingBegan;
       const acked = await session.acknowledged();
       await session.kill();
       figures.kills += 1;
@@ -334,7 +347,7 @@ export async function runKillCampaign(url: string, options: CampaignOptions): Pr
       const finds = filesContaining(profile.kind.profile, LOCKED_MARKER).length + filesContaining(profile.kind.profile, LOCKED_ALPHABET).length;
       figures.plaintextFinds += finds;
       log(
-        `run ${run + 1}: ${profile.kind.name}, ${space === LOCKED ? 'locked' : 'plain'} space, killed after ${Math.round(delay)} ms` +
+        `run ${run + 1}: ${profile.kind.name}, ${space === LOCKED ? 'locked' : 'plain'} space, killed${aimed ? ' (aimed)' : ''} after ${killedAfter} ms` +
           `${activity.compacting ? ' during a compaction' : ''}${activity.indexing > 0 ? ' with index writes in flight' : ''}, ` +
           `${Object.values(acked).reduce((a, b) => a + b, 0)} acknowledged, ${Date.now() - began} ms in all${finds > 0 ? `, ${finds} PLAINTEXT FINDS` : ''}`,
       );
