@@ -152,7 +152,9 @@ export function installTestHook(): void {
         // The editor's pause: title and index entry follow the text (index writes in flight).
         if (random() < 0.5) {
           indexing += 1;
-          void syncNoteMeta(note.id, note.body.text.toString()).finally(() => (indexing -= 1));
+          void syncNoteMeta(note.id, note.body.text.toString())
+            .catch(() => undefined)
+            .finally(() => (indexing -= 1));
         }
         // Long pauses now and then let a plain store compact its log (it waits for a second of quiet).
         await pause(random() < 0.15 ? 900 + Math.floor(random() * 600) : Math.floor(random() * 30));
