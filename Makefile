@@ -6,7 +6,7 @@ SHELL := /bin/bash
 UI_SOURCES := $(shell find app core protocol -type f -not -name '*.test.ts' -not -name '*.test.tsx' -not -path '*/testing/*' -not -path '*/fixtures/*' 2>/dev/null) index.html vite.config.ts tsconfig.json package.json
 SHELL_BIN := build/shell/zeku
 
-.PHONY: run test setup build ui shell bench screenshot fuzz-render clean
+.PHONY: run test setup build ui shell shell-e2e bench kill-campaign screenshot fuzz-render clean
 
 setup:
 	@scripts/setup.sh
@@ -28,6 +28,22 @@ shell: ui build/shell/CMakeCache.txt
 
 build: shell
 
+# The shell with the test build of the interface embedded (it carries the test hook into the real
+# store), for end-to-end runs against the shipped engine. Its own folders: the browser tests rebuild
+# build/dist-e2e on every run, which would rebuild this shell each time.
+E2E_SHELL_DIST := build/shell-e2e-dist
+TEST_SOURCES := $(shell find app/testing core/testing -type f 2>/dev/null)
+
+$(E2E_SHELL_DIST)/.stamp: $(UI_SOURCES) $(TEST_SOURCES) package-lock.json | setup
+	node node_modules/vite/bin/vite.js build --mode e2e --outDir $(E2E_SHELL_DIST) --emptyOutDir --logLevel warn
+	touch $@
+
+build/shell-e2e/CMakeCache.txt: | setup
+	cmake -S shell -B build/shell-e2e -DCMAKE_BUILD_TYPE=Release -DZEKU_DIST_DIR=$(CURDIR)/$(E2E_SHELL_DIST) >/dev/null
+
+shell-e2e: $(E2E_SHELL_DIST)/.stamp build/shell-e2e/CMakeCache.txt
+	cmake --build build/shell-e2e -j2 --target zeku
+
 run: build
 	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
 	  echo "Zeku needs a graphical display, and none is set (DISPLAY and WAYLAND_DISPLAY are empty)."; \
@@ -37,8 +53,13 @@ run: build
 	fi
 	$(SHELL_BIN)
 
-test: build
+test: build shell-e2e
 	node tests/run-all.mjs
+
+# Kills the browser and the shell with SIGKILL while they write, RUNS times, and checks every
+# acknowledged edit after each restart. MINUTES, when given, is a time budget for the runs.
+kill-campaign: build shell-e2e
+	KILL_RUNS=$(or $(RUNS),1000) KILL_MINUTES=$(MINUTES) node node_modules/vitest/vitest.mjs run --config vitest.e2e.config.ts tests/e2e/killCampaign.e2e.ts
 
 bench: build
 	node tests/run-bench.mjs $(BENCH)

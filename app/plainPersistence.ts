@@ -3,14 +3,21 @@
 // a connection closed by another window (a deletion, an upgrade) would make it throw inside the
 // editor's transaction or drop the next edits without a word. Here such a connection fails the store
 // like the encrypted one fails, so the application turns read-only instead of pretending to save.
-import type * as Y from 'yjs';
-import { IndexeddbPersistence } from 'y-indexeddb';
+// The library also writes every update in a transaction of its own that nobody watches: a write
+// that does not commit (a full disk) went unnoticed while later ones committed and barriers
+// passed. Here the writes go one transaction after another through a queue, the first that does
+// not commit fails the store, and nothing queued after it reaches the disk.
+import * as Y from 'yjs';
+import { IndexeddbPersistence, PREFERRED_TRIM_SIZE } from 'y-indexeddb';
 import type { Persistence } from './store';
-import { StorageError } from './storage';
+import { StorageError, transactionCommitted } from './storage';
 
 const BARRIER_KEY = '__zeku_durable_barrier__';
 /** The object stores the library writes to; a barrier must overlap every one of them. */
 const WRITTEN_STORES = ['updates', 'custom'];
+const UPDATES = 'updates';
+/** The log is compacted after this much quiet once it holds PREFERRED_TRIM_SIZE updates. */
+const COMPACT_AFTER_QUIET_MS = 1000;
 
 function closedConnection(error: unknown): boolean {
   return (error as { name?: unknown } | null)?.name === 'InvalidStateError';
@@ -25,6 +32,12 @@ export class PlainPersistence implements Persistence {
   private readonly waiting = new Set<() => void>();
   private destroyed = false;
   private closing: Promise<void> | null = null;
+  /** Every write and compaction, strictly one after another; failed for good after a failure. */
+  private queue: Promise<void> = Promise.resolve();
+  /** Updates waiting for the next write transaction. */
+  private unwritten: Uint8Array[] = [];
+  private compactTimer: ReturnType<typeof setTimeout> | null = null;
+  private compactionRunning = false;
 
   constructor(name: string, doc: Y.Doc, onFailure?: (error: Error) => void) {
     this.doc = doc;
@@ -32,19 +45,11 @@ export class PlainPersistence implements Persistence {
     const provider = new IndexeddbPersistence(name, doc);
     this.provider = provider;
 
-    // The library writes from the document's update event; on a closed connection that write throws
-    // out of whoever changed the document. Wrap it so the failure lands here instead.
-    const write = provider._storeUpdate;
-    const guarded = (update: Uint8Array, origin: unknown) => {
-      try {
-        write(update, origin);
-      } catch (error) {
-        this.fail(closedConnection(error) ? new StorageError('storage-closed') : error);
-      }
-    };
-    doc.off('update', write);
-    provider._storeUpdate = guarded;
-    doc.on('update', guarded);
+    // The library's writer is replaced by the queue; the library still loads, and its destroy
+    // detaches whatever stands under this name.
+    doc.off('update', provider._storeUpdate);
+    provider._storeUpdate = (update: Uint8Array, origin: unknown) => this.accept(update, origin);
+    doc.on('update', provider._storeUpdate);
 
     provider.on('synced', () => this.notify());
     provider._db.then(
@@ -66,6 +71,11 @@ export class PlainPersistence implements Persistence {
     return this.provider.synced;
   }
 
+  /** Whether a compaction is running now (diagnostics and crash tests). */
+  get compacting(): boolean {
+    return this.compactionRunning;
+  }
+
   /** Calls the listener once loading has ended, at once if it already has; whether it worked is `failure`. */
   once(event: 'synced', listener: () => void): void {
     if (event !== 'synced') return;
@@ -76,9 +86,13 @@ export class PlainPersistence implements Persistence {
   /** Completes when every update written before the call is committed. */
   barrier(): Promise<void> {
     if (this.failure) return Promise.reject(this.failure);
-    const db = this.provider.db;
-    if (!db) return Promise.reject(new StorageError('storage-did-not-open'));
-    return this.barrierOn(db);
+    if (!this.provider.db) return Promise.reject(new StorageError('storage-did-not-open'));
+    return this.queue.then(() => {
+      if (this.failure) throw this.failure;
+      const db = this.provider.db;
+      if (!db) throw new StorageError('storage-closed');
+      return this.barrierOn(db);
+    });
   }
 
   /** Stops listening, lets the writes already issued commit, then closes the database. */
@@ -88,6 +102,7 @@ export class PlainPersistence implements Persistence {
     const provider = this.provider;
     const db = provider.db;
     this.doc.off('update', provider._storeUpdate);
+    this.stopCompactionTimer();
     // A load that can no longer finish must not leave anyone waiting for it.
     this.notify();
     if (!db) {
@@ -97,9 +112,83 @@ export class PlainPersistence implements Persistence {
       this.closing = Promise.resolve();
       return this.closing;
     }
-    const written = this.failure ? Promise.resolve() : this.barrierOn(db).catch(() => undefined);
+    const written = this.failure ? Promise.resolve() : this.queue.then(() => this.barrierOn(db)).catch(() => undefined);
     this.closing = written.then(() => provider.destroy()).catch(() => undefined);
     return this.closing;
+  }
+
+  private accept(update: Uint8Array, origin: unknown): void {
+    // Updates the library applied came from the disk; before the database opened, the load writes
+    // the document's whole state anyway.
+    if (origin === this.provider || !this.provider.db || this.failure) return;
+    this.unwritten.push(update);
+    if (this.unwritten.length === 1) this.enqueue(() => this.writeUnwritten());
+  }
+
+  private enqueue(work: () => Promise<void>): void {
+    // After a failure the chain stays failed and nothing later runs.
+    this.queue = this.queue.then(work);
+    this.queue.catch(() => undefined);
+  }
+
+  /** Writes what gathered meanwhile, each update one record as the library lays them out. */
+  private async writeUnwritten(): Promise<void> {
+    const updates = this.unwritten;
+    this.unwritten = [];
+    try {
+      const db = this.provider.db;
+      if (!db || this.failure) throw this.failure ?? new StorageError('storage-closed');
+      const transaction = db.transaction(UPDATES, 'readwrite');
+      const store = transaction.objectStore(UPDATES);
+      for (const update of updates) store.add(update);
+      await transactionCommitted(transaction);
+    } catch (error) {
+      throw this.fail(closedConnection(error) ? new StorageError('storage-closed') : error);
+    }
+    this.provider._dbsize += updates.length;
+    if (this.provider._dbsize >= PREFERRED_TRIM_SIZE) {
+      // Debounced: compacting while someone types would rewrite the log at every pause of a key.
+      this.stopCompactionTimer();
+      this.compactTimer = setTimeout(() => {
+        this.compactTimer = null;
+        this.enqueue(() => this.compact());
+      }, COMPACT_AFTER_QUIET_MS);
+    }
+  }
+
+  /**
+   * Replaces the log by one full-state update: read, merge, add the state and delete what was read,
+   * in one transaction, so no crash leaves the old records gone and the new one missing.
+   */
+  private async compact(): Promise<void> {
+    this.compactionRunning = true;
+    try {
+      const db = this.provider.db;
+      if (!db || this.failure) throw this.failure ?? new StorageError('storage-closed');
+      const transaction = db.transaction(UPDATES, 'readwrite');
+      const store = transaction.objectStore(UPDATES);
+      const keys = store.getAllKeys();
+      const values = store.getAll();
+      values.onsuccess = () => {
+        const last = keys.result[keys.result.length - 1];
+        Y.transact(this.doc, () => {
+          for (const value of values.result) Y.applyUpdate(this.doc, value as Uint8Array, this.provider);
+        }, this.provider, false);
+        store.add(Y.encodeStateAsUpdate(this.doc));
+        if (last !== undefined) store.delete(IDBKeyRange.upperBound(last));
+      };
+      await transactionCommitted(transaction);
+    } catch (error) {
+      throw this.fail(closedConnection(error) ? new StorageError('storage-closed') : error);
+    } finally {
+      this.compactionRunning = false;
+    }
+    this.provider._dbsize = 1;
+  }
+
+  private stopCompactionTimer(): void {
+    if (this.compactTimer !== null) clearTimeout(this.compactTimer);
+    this.compactTimer = null;
   }
 
   private barrierOn(db: IDBDatabase): Promise<void> {
@@ -133,8 +222,8 @@ export class PlainPersistence implements Persistence {
     this.failure = failure;
     const provider = this.provider;
     this.doc.off('update', provider._storeUpdate);
-    if (provider._storeTimeoutId !== null) clearTimeout(provider._storeTimeoutId);
-    provider._storeTimeoutId = null;
+    this.stopCompactionTimer();
+    this.unwritten = [];
     const db = provider.db;
     // Without a connection the library's own writer does nothing, whoever still calls it.
     provider.db = null;

@@ -1,6 +1,7 @@
 import { describe, expect, test, vi } from 'vitest';
 import { search } from '../core/search';
 import { useAppProcess, type AppProcess } from './testing/appProcess';
+import { refuseCommits } from './testing/indexedDB';
 import { snippetWithoutTitle } from './searchSnippet';
 
 type Store = AppProcess['store'];
@@ -94,8 +95,13 @@ describe('the text index', () => {
   test('a write that fails at commit fails the call, while the held text stays current', async () => {
     const { index } = await start();
     await index.putText('ok', 'first');
-    index.setSearchEntryCodec({ seal: async () => ({ unclonable: () => 1 }) as unknown as string, open: async (value) => (typeof value === 'string' ? value : null) });
-    await expect(index.putText('ok', 'second')).rejects.toBeTruthy();
+    // The request succeeds and the commit is refused, as on a full disk.
+    const restore = refuseCommits('put', () => true);
+    try {
+      await expect(index.putText('ok', 'second')).rejects.toMatchObject({ name: 'QuotaExceededError' });
+    } finally {
+      restore();
+    }
     expect(index.indexedText('ok')).toBe('second');
   });
 

@@ -232,6 +232,20 @@ function openRestoreDatabase(factory: IDBFactory): Promise<{ db: IDBDatabase; cr
   });
 }
 
+/**
+ * Completes when the transaction commits. A request that succeeded can still be rolled back (quota
+ * is checked at commit), so only `complete` counts.
+ */
+export function transactionCommitted(transaction: IDBTransaction): Promise<void> {
+  return new Promise((resolve, reject) => {
+    const failed = () => reject(transaction.error ?? new StorageError('could-not-write-the-changes'));
+    // A failed request is left to abort the transaction: preventing that would let it commit
+    // without the record and report it saved.
+    transaction.oncomplete = () => resolve();
+    transaction.onabort = failed;
+  });
+}
+
 function transactionDone(transaction: IDBTransaction): Promise<void> {
   return new Promise((resolve, reject) => {
     transaction.oncomplete = () => resolve();

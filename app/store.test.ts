@@ -96,8 +96,9 @@ describe('the root store', () => {
 
   test('loading completes once, and a second call completes at once', async () => {
     const { store } = await start();
-    await store.initRootPersistence();
-    await store.initRootPersistence(0);
+    await expect(store.initRootPersistence()).resolves.toBeUndefined();
+    // Already loaded: even no time at all is enough.
+    await expect(store.initRootPersistence(0)).resolves.toBeUndefined();
   });
 
   test('the barrier fails with "storage did not open" when there is no root store', async () => {
@@ -107,14 +108,14 @@ describe('the root store', () => {
 });
 
 describe('the durability barrier', () => {
-  test('waits for a write transaction that began earlier and lasts long', async () => {
+  test.each(['updates', 'custom'])('waits for a write transaction to `%s` that began earlier and lasts long', async (storeName) => {
     const { store } = await start();
     await store.initRootPersistence();
     const events: string[] = [];
-    // An earlier, long write to the document's log (hundreds of chained requests in one transaction).
+    // An earlier, long write to one of the document's object stores (hundreds of chained requests in one transaction).
     const other = await holdDatabase('zeku:default');
-    const write = other.transaction('updates', 'readwrite');
-    const log = write.objectStore('updates');
+    const write = other.transaction(storeName, 'readwrite');
+    const log = write.objectStore(storeName);
     let left = 300;
     const next = () => {
       if (left-- > 0) log.put(new Uint8Array([0, 0]), 1_000_000 + left).onsuccess = next;

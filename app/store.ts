@@ -186,6 +186,11 @@ export function noteBodyLoaded(id: Id): boolean {
   return provider.synced && !provider.failure && provider.doc === workspace.bodies.get(id);
 }
 
+/** The provider a note body is held by now, if any (diagnostics: what a store is doing). */
+export function noteBodyStore(id: Id): Persistence | null {
+  return bodies.get(id)?.provider ?? null;
+}
+
 /**
  * Gives up the note's provider. While a temporary lease still reads or writes through it, only the
  * retention ends and the last reader closes it, so that a lease's writes are not dropped.

@@ -84,7 +84,8 @@ async function expectSealedKey(key: CryptoKey, uses: string[]) {
   expect(key.extractable).toBe(false);
   expect([...key.usages].sort()).toEqual([...uses].sort());
   expect(key.algorithm).toMatchObject({ name: 'AES-GCM', length: 256 });
-  await expect(crypto.subtle.exportKey('raw', key)).rejects.toThrow();
+  // Refused as not extractable (Node names the standard InvalidAccessError "InvalidAccessException").
+  expect(['InvalidAccessError', 'InvalidAccessException']).toContain(await crypto.subtle.exportKey('raw', key).then(() => 'exported', (error: DOMException) => error.name));
 }
 
 function timed<T>(work: () => Promise<T>): Promise<{ value: T; ms: number }> {
@@ -181,10 +182,19 @@ describe('opening an envelope made by node:crypto', () => {
     expect(ms).toBeLessThan(100);
   });
 
-  test('a password in another Unicode compatibility form opens the same door', async () => {
+  // The door is made from the normalised form; the password is typed in another, equivalent one,
+  // so only normalising what was typed can open it.
+  test.each([
+    ['a ligature and full-width digits', 'file123-secret', 'ﬁle１２３-secret'],
+    ['a decomposed accent', 'caf\u00e9-au-lait-secret', 'cafe\u0301-au-lait-secret'],
+    ['a superscript and a compatibility space', 'x2 squared-secret', 'x\u00b2\u00a0squared-secret'],
+  ])('a password typed with %s opens the door sealed under its NFKC form', async (_, sealed, typed) => {
+    expect(typed).not.toBe(sealed);
+    expect(typed.normalize('NFKC')).toBe(sealed);
     const door = nodeEnvelope(master);
-    door.password = nodeDoor(master, 'ﬁle１２３-secret', FAST);
-    expect(await unlockWithPassword(door, 'file123-secret')).not.toBeNull();
+    door.password = nodeDoor(master, sealed, FAST);
+    expect(await unlockWithPassword(door, typed)).not.toBeNull();
+    expect(await unlockWithPassword(door, sealed)).not.toBeNull();
   });
 
   test.each([
@@ -197,7 +207,7 @@ describe('opening an envelope made by node:crypto', () => {
   });
 
   test('a salt that is not base64 is a broken envelope: an error, not a wrong password', async () => {
-    await expect(unlockWithPassword({ ...envelope, password: { ...envelope.password, salt: 'not base64!' } }, PASSWORD)).rejects.toThrow();
+    await expect(unlockWithPassword({ ...envelope, password: { ...envelope.password, salt: 'not base64!' } }, PASSWORD)).rejects.toThrow('invalid base64');
   });
 });
 
@@ -389,5 +399,5 @@ test('base64 matches the standard padded alphabet for every length, and refuses 
     expect(toBase64(bytes)).toBe(bytes.toString('base64'));
     expect(Buffer.from(fromBase64(bytes.toString('base64')))).toEqual(bytes);
   }
-  for (const bad of ['abc', 'ab-_', 'YQ', 'Y Q==', 'YQ=a']) expect(() => fromBase64(bad)).toThrow();
+  for (const bad of ['abc', 'ab-_', 'YQ', 'Y Q==', 'YQ=a']) expect(() => fromBase64(bad)).toThrow('invalid base64');
 });

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { seededRandom } from './testing/seeded';
-import { search, SearchCache, snippetAt, tasksAsSearchDocs, tokenize, type SearchDoc } from './search';
+import { search, SearchCache, snippetAt, tasksAsSearchDocs, tokenize, type SearchDoc, type SearchOptions } from './search';
 
 const doc = (id: string, title: string, text: string, tags: string[] = []): SearchDoc => ({ id, title, tags, text });
 
@@ -111,6 +111,40 @@ describe('SearchCache gives exactly the plain results', () => {
       }
       if (random() < 0.5) {
         docs = docs.map((d, i) => (i === Math.floor(random() * docs.length) ? { ...d, text: d.text + ' garden' } : d));
+      }
+    }
+  });
+
+  it.each([3, 19, 77, 4242])('seed %i: the filter changes between keystrokes, or stays, or goes', (seed) => {
+    const random = seededRandom(seed);
+    let docs = randomDocs(random, 80);
+    // A view keeps its filter while it stands and makes a new one when the person picks another.
+    const filters: ((d: SearchDoc) => boolean)[] = [
+      (d) => d.tags.length > 0,
+      (d) => d.tags.length === 0,
+      (d) => Number(d.id.slice(1)) % 2 === 0,
+      (d) => d.title.includes('plan'),
+    ];
+    const pickFilter = (): SearchOptions['accept'] => {
+      const roll = random();
+      if (roll < 0.25) return undefined;
+      const chosen = filters[Math.floor(random() * filters.length)]!;
+      // Sometimes a new function that filters alike: identity says nothing about behaviour.
+      return roll < 0.4 ? (d: SearchDoc) => chosen(d) : chosen;
+    };
+    const cache = new SearchCache();
+    for (let round = 0; round < 30; round++) {
+      const word = words[Math.floor(random() * words.length)]!;
+      const prefix = random() < 0.3 ? `${words[Math.floor(random() * words.length)]} ` : '';
+      let accept = pickFilter();
+      for (let end = 1; end <= word.length; end++) {
+        if (random() < 0.4) accept = pickFilter();
+        const query = prefix + word.slice(0, end);
+        const limit = 1 + Math.floor(random() * 20);
+        expect(cache.search(docs, query, { limit, accept })).toEqual(search(accept ? docs.filter(accept) : docs, query, limit));
+      }
+      if (random() < 0.5) {
+        docs = docs.map((d, i) => (i === Math.floor(random() * docs.length) ? { ...d, text: d.text + ' plan' } : d));
       }
     }
   });

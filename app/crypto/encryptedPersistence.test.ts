@@ -5,7 +5,7 @@ import { createDecipheriv, randomBytes } from 'node:crypto';
 import { afterEach, beforeEach, describe, expect, test } from 'vitest';
 import * as Y from 'yjs';
 import { encryptPayload } from '../../core/crypto';
-import { installFreshIndexedDB } from '../testing/indexedDB';
+import { installFreshIndexedDB, refuseCommits } from '../testing/indexedDB';
 import { installLocalStorage } from '../testing/localStorage';
 import { COMPACT_EVERY, EncryptedPersistence } from './encryptedPersistence';
 
@@ -200,23 +200,14 @@ describe('a log that does not verify', () => {
 });
 
 describe('a write that does not commit', () => {
-  const Store = (globalThis as unknown as { IDBObjectStore: { prototype: IDBObjectStore } }).IDBObjectStore;
-  let originalAdd: IDBObjectStore['add'];
+  let restore = () => undefined as void;
 
   /**
    * From the next add on (after `spare` more that still fit), the request succeeds and the commit
    * fails for quota, as a full disk does.
    */
   function fillTheDisk(spare = 0): void {
-    originalAdd = Store.prototype.add;
-    let left = spare;
-    Store.prototype.add = function (this: IDBObjectStore, ...args: Parameters<IDBObjectStore['add']>) {
-      const request = originalAdd.apply(this, args);
-      if (left-- > 0) return request;
-      const transaction = this.transaction as IDBTransaction & { _abort(name: string): void };
-      request.addEventListener('success', () => transaction._abort('QuotaExceededError'));
-      return request;
-    };
+    restore = refuseCommits('add', (nth) => nth > spare);
   }
 
   test('a compaction whose transaction does not commit leaves the whole old log, and it opens intact', async () => {
@@ -228,7 +219,7 @@ describe('a write that does not commit', () => {
     fillTheDisk(1);
     type(doc, 'e');
     await expect(store.whenIdle()).rejects.toMatchObject({ name: 'QuotaExceededError' });
-    Store.prototype.add = originalAdd;
+    restore();
     expect(failures).toHaveLength(1);
     const onDisk = await records();
     expect(onDisk.map((record) => record.key)).toEqual([1, 2, 3, 4, 5]);
@@ -237,9 +228,7 @@ describe('a write that does not commit', () => {
     expect(again.doc.getText('md').toString()).toBe('abcde');
   });
 
-  afterEach(() => {
-    if (originalAdd) Store.prototype.add = originalAdd;
-  });
+  afterEach(() => restore());
 
   test('fails the store closed with the storage error, reported once; no later edit is reported saved', async () => {
     const { store, doc, failures } = open(key);
@@ -256,7 +245,7 @@ describe('a write that does not commit', () => {
     );
     expect(outcome).toBe('QuotaExceededError');
     expect(store.failure?.name).toBe('QuotaExceededError');
-    Store.prototype.add = originalAdd;
+    restore();
 
     for (const text of ['a', 'b', 'c']) {
       doc.getText('md').insert(0, text);

@@ -7,7 +7,7 @@ import * as Y from 'yjs';
 import { decryptPayload, encryptPayload } from '../../core/crypto';
 import { TranslatedError, type TranslationKey } from '../i18n';
 import type { Persistence } from '../store';
-import { StorageError } from '../storage';
+import { StorageError, transactionCommitted as committed } from '../storage';
 
 export const COMPACT_EVERY = 300;
 const UPDATES = 'updates';
@@ -33,20 +33,6 @@ function requestDone<T>(request: IDBRequest<T>): Promise<T> {
   return new Promise((resolve, reject) => {
     request.onsuccess = () => resolve(request.result);
     request.onerror = () => reject(request.error ?? new StorageError('storage-did-not-open'));
-  });
-}
-
-/**
- * Completes when the transaction commits. A request that succeeded can still be rolled back (quota
- * is checked at commit), so only `complete` counts.
- */
-function committed(transaction: IDBTransaction): Promise<void> {
-  return new Promise((resolve, reject) => {
-    const failed = () => reject(transaction.error ?? new StorageError('could-not-write-the-changes'));
-    // A failed request is left to abort the transaction: preventing that would let it commit
-    // without the record and report it saved.
-    transaction.oncomplete = () => resolve();
-    transaction.onabort = failed;
   });
 }
 

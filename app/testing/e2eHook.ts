@@ -10,7 +10,10 @@ import { isPasswordSpaceEnvelope, rememberKey, spaceEnvelope, spaceKey, writeSpa
 import { storageFailure, type StorageFailure } from '../storageHealth';
 import { measureCryptoStore, type CryptoFigures } from './cryptoBench';
 import { panelBench, type PanelBenchHook } from './panelBench';
-import { closeNoteBody, noteDbName, openNoteBody, persistenceBarrier, rootPersistenceBarrier, SPACE_ID, withNoteBody, workspace } from '../store';
+import { closeNoteBody, noteBodyStore, noteDbName, openNoteBody, persistenceBarrier, rootPersistenceBarrier, SPACE_ID, withNoteBody, workspace } from '../store';
+import { syncNoteMeta } from '../noteMeta';
+import { PlainPersistence } from '../plainPersistence';
+import { seededRandom } from '../../core/testing/seeded';
 
 export interface ZekuTestHook {
   spaceId: string;
@@ -33,6 +36,17 @@ export interface ZekuTestHook {
   startTyping(noteId: string, compactEvery: number, alphabet: string): Promise<void>;
   /** Whether the typing store is compacting right now. */
   compacting(): boolean;
+  /**
+   * Types into existing notes through the application's own stores, whichever kind the space uses:
+   * each note is opened as an editor opens it, and in a seeded random order the notes get bursts
+   * of the characters of `alphabet` in turn, with pauses after which the note's title and index
+   * entry are brought up to date as the editor does. Once a character's body barrier completed,
+   * `window.__zekuNoteAck(noteId, count)` is called (when exposed) and `window.__zekuAcked[noteId]` set.
+   * Resolves once typing has begun; it goes on until the page dies.
+   */
+  typeIntoNotes(noteIds: string[], alphabet: string, seed: number): Promise<void>;
+  /** What the stores are doing right now, to tell where a kill landed. */
+  activity(): { compacting: boolean; indexing: number };
   /** The encrypted store's benchmark, run in this engine. */
   measureCrypto(): Promise<CryptoFigures>;
   /** The notes panel benchmark's seeding and bare decode. */
@@ -40,6 +54,22 @@ export interface ZekuTestHook {
 }
 
 let typing: EncryptedPersistence | null = null;
+let typedNotes: string[] = [];
+let indexing = 0;
+
+type AckWindow = Window & { __zekuNoteAck?: (noteId: string, count: number) => void; __zekuAcked?: Record<string, number> };
+
+function acknowledge(noteId: string, count: number): void {
+  const page = window as AckWindow;
+  const acked = (page.__zekuAcked ??= {});
+  if ((acked[noteId] ?? 0) >= count) return;
+  acked[noteId] = count;
+  page.__zekuNoteAck?.(noteId, count);
+}
+
+function pause(ms: number): Promise<void> {
+  return new Promise((resolve) => setTimeout(resolve, ms));
+}
 
 export function installTestHook(): void {
   const hook: ZekuTestHook = {
@@ -103,6 +133,47 @@ export function installTestHook(): void {
       typeOne();
     },
     compacting: () => typing?.compacting ?? false,
+    async typeIntoNotes(noteIds, alphabet, seed) {
+      const random = seededRandom(seed);
+      const bodies = noteIds.map((id) => ({ id, body: openNoteBody(id), typed: 0 }));
+      await Promise.all(bodies.map(({ body }) => body.loaded));
+      typedNotes = noteIds;
+      const typeBurst = async () => {
+        const note = bodies[Math.floor(random() * bodies.length)]!;
+        const burst = 1 + Math.floor(random() * 80);
+        for (let i = 0; i < burst; i++) {
+          const { body } = note;
+          workspace.transact(() => body.text.insert(body.text.length, alphabet[note.typed % alphabet.length]!));
+          note.typed += 1;
+          const count = note.typed;
+          body.durable().then(
+            () => acknowledge(note.id, count),
+            () => undefined,
+          );
+          if (random() < 0.3) await pause(0);
+        }
+        // The editor's pause: title and index entry follow the text (index writes in flight).
+        if (random() < 0.5) {
+          indexing += 1;
+          void syncNoteMeta(note.id, note.body.text.toString())
+            .catch(() => undefined)
+            .finally(() => (indexing -= 1));
+        }
+        // Long pauses now and then let a plain store compact its log (it waits for a second of quiet).
+        await pause(random() < 0.15 ? 900 + Math.floor(random() * 600) : Math.floor(random() * 30));
+      };
+      const loop = async () => {
+        for (;;) await typeBurst();
+      };
+      void loop().catch(() => undefined);
+    },
+    activity: () => ({
+      compacting: typedNotes.some((id) => {
+        const store = noteBodyStore(id);
+        return (store instanceof EncryptedPersistence || store instanceof PlainPersistence) && store.compacting;
+      }),
+      indexing,
+    }),
     measureCrypto: () => measureCryptoStore(),
     panelBench,
   };

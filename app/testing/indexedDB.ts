@@ -63,3 +63,24 @@ export function deferred<T = void>(): Deferred<T> {
   const promise = new Promise<T>((r) => (resolve = r));
   return { promise, resolve };
 }
+
+/**
+ * From now on, the writes `refused` picks (counting from 1) are accepted by their request and
+ * refused at commit with QuotaExceededError, as on a full disk. Returns the function that stops it.
+ */
+export function refuseCommits(method: 'add' | 'put', refused: (nth: number) => boolean): () => void {
+  const prototype = (globalThis as unknown as { IDBObjectStore: { prototype: IDBObjectStore } }).IDBObjectStore.prototype;
+  const original = prototype[method];
+  let count = 0;
+  prototype[method] = function (this: IDBObjectStore, ...args: [unknown, IDBValidKey?]) {
+    const request = original.apply(this, args);
+    if (refused(++count)) {
+      const transaction = this.transaction as IDBTransaction & { _abort(name: string): void };
+      request.addEventListener('success', () => transaction._abort('QuotaExceededError'));
+    }
+    return request;
+  };
+  return () => {
+    prototype[method] = original;
+  };
+}

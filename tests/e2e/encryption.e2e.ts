@@ -1,11 +1,10 @@
 // A locked space in a real browser engine: sealed and reopened by password across restarts, refused
 // without its key, and killed with SIGKILL in the middle of writes and of a compaction. After every
 // kill the note must open with every edit whose barrier had completed, and never as empty.
-import { readdirSync, readFileSync } from 'node:fs';
-import { join } from 'node:path';
 import { expect, test } from 'vitest';
 import type { BrowserContext, Page } from 'playwright-core';
 import { launchPersistentChromium, watchForErrors } from './support/browser';
+import { browserPid, filesContaining } from './support/crash';
 import { useTestApp } from './support/testBuild';
 import type { ZekuTestHook } from '../../app/testing/e2eHook';
 
@@ -44,43 +43,10 @@ function start(page: Page): Promise<void> {
   return page.evaluate(() => (window as unknown as HookWindow).__zekuTest.start());
 }
 
-/** The browser's main process for this profile: the one started with its user-data-dir and no --type. */
-function browserPid(profile: string): number {
-  for (const entry of readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    let args: string[];
-    try {
-      args = readFileSync(`/proc/${entry}/cmdline`, 'utf8').split('\0');
-    } catch {
-      continue;
-    }
-    if (args.includes(`--user-data-dir=${profile}`) && !args.some((arg) => arg.startsWith('--type='))) return Number(entry);
-  }
-  throw new Error(`no browser process for ${profile}`);
-}
-
 async function kill(session: Session, profile: string): Promise<void> {
   const closed = new Promise<void>((resolve) => session.context.once('close', () => resolve()));
   process.kill(browserPid(profile), 'SIGKILL');
   await Promise.race([closed, new Promise((resolve) => setTimeout(resolve, 5_000))]);
-}
-
-/** Files under the folder whose bytes contain the text (as UTF-8 or UTF-16, as browsers store it). */
-function filesContaining(dir: string, text: string): string[] {
-  const needles = [Buffer.from(text, 'utf8'), Buffer.from(text, 'utf16le')];
-  const found: string[] = [];
-  for (const entry of readdirSync(dir, { recursive: true, withFileTypes: true })) {
-    if (!entry.isFile()) continue;
-    const path = join(entry.parentPath, entry.name);
-    let bytes: Buffer;
-    try {
-      bytes = readFileSync(path);
-    } catch {
-      continue;
-    }
-    if (needles.some((needle) => bytes.includes(needle))) found.push(path);
-  }
-  return found;
 }
 
 function readText(page: Page, id: string): Promise<string> {

@@ -9,6 +9,8 @@ import { join, resolve } from 'node:path';
 import { startSessionBus, startVirtualDisplay, stopProcess, type SessionBus, type VirtualDisplay } from './display';
 
 export const SHELL_BINARY = resolve('build/shell/zeku');
+/** The shell with the test build of the interface (and its test hook) embedded: `make shell-e2e`. */
+export const TEST_SHELL_BINARY = resolve('build/shell-e2e/zeku');
 
 /** The WebDriver code of the Enter key. */
 export const ENTER_KEY = '\uE007';
@@ -33,9 +35,11 @@ export class ShellHarness {
     private readonly base: string,
     /** XDG_DATA_HOME of every shell this harness starts. */
     readonly dataHome: string,
+    private readonly binary: string,
   ) {}
 
-  static async start(): Promise<ShellHarness> {
+  /** `binary` is the shell every session starts: the shipped one unless told otherwise. */
+  static async start(binary: string = SHELL_BINARY): Promise<ShellHarness> {
     const display = await startVirtualDisplay();
     const bus = await startSessionBus();
     const home = mkdtempSync(join(tmpdir(), 'zeku-shell-'));
@@ -60,7 +64,7 @@ export class ShellHarness {
         NO_AT_BRIDGE: '1',
       },
     });
-    const harness = new ShellHarness(display, bus, driver, `http://127.0.0.1:${port}`, join(home, 'data'));
+    const harness = new ShellHarness(display, bus, driver, `http://127.0.0.1:${port}`, join(home, 'data'), binary);
     await harness.waitForDriver();
     return harness;
   }
@@ -85,7 +89,7 @@ export class ShellHarness {
       capabilities: {
         alwaysMatch: {
           browserName: 'Zeku',
-          'webkitgtk:browserOptions': { binary: SHELL_BINARY, args: ['--automation', ...extraArgs] },
+          'webkitgtk:browserOptions': { binary: this.binary, args: ['--automation', ...extraArgs] },
         },
       },
     };
