@@ -248,13 +248,6 @@ export class ShellSession {
     await request(this.url('/frame'), 'POST', { id: null });
   }
 
-  /** Clicks the element as a person would, through real input events. */
-  async click(selector: string): Promise<void> {
-    const element = await this.findElement(selector);
-    const id = Object.values(element)[0];
-    await request(this.url(`/element/${id}/click`), 'POST', {});
-  }
-
   private async findElement(selector: string): Promise<Record<string, string>> {
     return (await request(this.url('/element'), 'POST', { using: 'css selector', value: selector })) as Record<string, string>;
   }
