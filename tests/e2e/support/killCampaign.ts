@@ -84,7 +84,8 @@ function browserKind(url: string): AppKind {
       await page.exposeFunction('__zekuNoteAck', (noteId: string, count: number) => {
         acked[noteId] = Math.max(acked[noteId] ?? 0, count);
       });
-      await page.goto(url);
+      // Bare: the campaign opens the space itself, so the application's own start-up stays out.
+      await page.goto(`${url}?bare`);
       await page.waitForFunction(() => '__zekuTest' in window);
       return {
         call: <T>(name: HookName, ...args: unknown[]) =>
@@ -133,10 +134,11 @@ async function shellKind(): Promise<AppKind> {
     profile: harness.dataHome,
     async launch(space) {
       const session = await harness.launch();
-      // The page is up; the active space takes a reload to apply, as a switch of spaces does.
+      // The page is up; the active space takes a reload to apply, as a switch of spaces does; the
+      // reloaded page is bare, so the campaign opens the space itself.
       await session.execute(
         // The mark tells the old page from the reloaded one, which may be in the same space.
-        `localStorage.setItem('zeku:spaces', arguments[0]); localStorage.setItem('zeku:activeSpace', arguments[1]); window.__zekuOldPage = true; location.reload();`,
+        `localStorage.setItem('zeku:spaces', arguments[0]); localStorage.setItem('zeku:activeSpace', arguments[1]); window.__zekuOldPage = true; location.replace(location.pathname + '?bare');`,
         [JSON.stringify(SPACES), space],
       );
       const deadline = Date.now() + 15_000;
