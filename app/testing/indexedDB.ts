@@ -64,6 +64,33 @@ export function deferred<T = void>(): Deferred<T> {
   return { promise, resolve };
 }
 
+interface FakeTransaction extends IDBTransaction {
+  _requests: { request: IDBRequest }[];
+  _state: string;
+  _start(): void;
+  _abort(name: string): void;
+}
+
+const doomed = new WeakSet<IDBTransaction>();
+
+/**
+ * Lets the transaction run every request it still gets, then aborts it where it would commit, as a
+ * disk that checks its quota at commit does: every request has succeeded, the commit fails.
+ */
+function abortAtCommit(transaction: IDBTransaction): void {
+  if (doomed.has(transaction)) return;
+  doomed.add(transaction);
+  const fake = transaction as FakeTransaction;
+  const start = fake._start;
+  fake._start = function (this: FakeTransaction) {
+    if (this._state !== 'finished' && this._requests.every(({ request }) => request.readyState === 'done')) {
+      this._abort('QuotaExceededError');
+      return;
+    }
+    start.call(this);
+  };
+}
+
 /**
  * From now on, the writes `refused` picks (counting from 1) are accepted by their request and
  * refused at commit with QuotaExceededError, as on a full disk. Returns the function that stops it.
@@ -75,8 +102,8 @@ export function refuseCommits(method: 'add' | 'put', refused: (nth: number) => b
   prototype[method] = function (this: IDBObjectStore, ...args: [unknown, IDBValidKey?]) {
     const request = original.apply(this, args);
     if (refused(++count)) {
-      const transaction = this.transaction as IDBTransaction & { _abort(name: string): void };
-      request.addEventListener('success', () => transaction._abort('QuotaExceededError'));
+      const transaction = this.transaction;
+      request.addEventListener('success', () => abortAtCommit(transaction));
     }
     return request;
   };
