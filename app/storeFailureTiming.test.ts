@@ -207,9 +207,10 @@ describe('the plain store, when its load is refused at commit', () => {
   async function stored(): Promise<{ id: string; titles: string[]; text: string }> {
     const { store } = await app.load();
     await store.initRootPersistence();
-    const [note] = store.workspace.listNotes();
-    const text = await store.withNoteBody(note.id, (body) => body.toString());
-    return { id: note.id, titles: store.workspace.listNotes().map((meta) => meta.title).sort(), text };
+    const [id] = store.workspace.listNotes().map((note) => note.id);
+    if (!id) throw new Error('no note stored');
+    const text = await store.withNoteBody(id, (body) => body.toString());
+    return { id, titles: store.workspace.listNotes().map((meta) => meta.title).sort(), text };
   }
 
   test.each([
