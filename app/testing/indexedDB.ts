@@ -111,3 +111,26 @@ export function refuseCommits(method: 'add' | 'put', refused: (nth: number) => b
     prototype[method] = original;
   };
 }
+
+/**
+ * From now on, the writes `failed` picks (counting from 1) fail their own request with
+ * ConstraintError, as a write the database rejects does. Returns the function that stops it.
+ */
+export function failRequests(method: 'add' | 'put', failed: (nth: number) => boolean): () => void {
+  const prototype = (globalThis as unknown as { IDBObjectStore: { prototype: IDBObjectStore } }).IDBObjectStore.prototype;
+  const original = prototype[method];
+  let count = 0;
+  prototype[method] = function (this: IDBObjectStore, ...args: [unknown, IDBValidKey?]) {
+    if (!failed(++count)) return original.apply(this, args);
+    const transaction = this.transaction as IDBTransaction & { _execRequestAsync(request: { operation(): never; source: IDBObjectStore }): IDBRequest };
+    return transaction._execRequestAsync({
+      operation: () => {
+        throw new DOMException('The write was rejected.', 'ConstraintError');
+      },
+      source: this,
+    });
+  };
+  return () => {
+    prototype[method] = original;
+  };
+}
