@@ -6,7 +6,10 @@
 // The library also writes every update in a transaction of its own that nobody watches: a write
 // that does not commit (a full disk) went unnoticed while later ones committed and barriers
 // passed. Here the writes go one transaction after another through a queue, the first that does
-// not commit fails the store, and nothing queued after it reaches the disk.
+// not commit fails the store, and nothing queued after it reaches the disk. The library's load is
+// a write too (the document's state goes in before the stored updates come out) and it reports
+// loading before that write commits; here the load counts only once it has committed, and is the
+// first step of the queue.
 import * as Y from 'yjs';
 import { IndexeddbPersistence, PREFERRED_TRIM_SIZE } from 'y-indexeddb';
 import type { Persistence } from './store';
@@ -31,6 +34,9 @@ export class PlainPersistence implements Persistence {
   private readonly onFailure: ((error: Error) => void) | undefined;
   private readonly waiting = new Set<() => void>();
   private destroyed = false;
+  /** The load has committed and the library applied the stored updates. */
+  private loaded = false;
+  private loadWatched = false;
   private closing: Promise<void> | null = null;
   /** Every write and compaction, strictly one after another; failed for good after a failure. */
   private queue: Promise<void> = Promise.resolve();
@@ -51,7 +57,7 @@ export class PlainPersistence implements Persistence {
     provider._storeUpdate = (update: Uint8Array, origin: unknown) => this.accept(update, origin);
     doc.on('update', provider._storeUpdate);
 
-    provider.on('synced', () => this.notify());
+    this.watchLoad(provider);
     provider._db.then(
       (db) => {
         if (this.destroyed) return;
@@ -68,7 +74,7 @@ export class PlainPersistence implements Persistence {
   }
 
   get synced(): boolean {
-    return this.provider.synced;
+    return this.loaded;
   }
 
   /** Whether a compaction is running now (diagnostics and crash tests). */
@@ -115,6 +121,49 @@ export class PlainPersistence implements Persistence {
     const written = this.failure ? Promise.resolve() : this.queue.then(() => this.barrierOn(db)).catch(() => undefined);
     this.closing = written.then(() => provider.destroy()).catch(() => undefined);
     return this.closing;
+  }
+
+  /**
+   * The library stores the connection on `db` and opens its load transaction at once through it:
+   * the first transaction of the connection is the load's.
+   */
+  private watchLoad(provider: IndexeddbPersistence): void {
+    let connection = provider.db;
+    Object.defineProperty(provider, 'db', {
+      configurable: true,
+      enumerable: true,
+      get: () => connection,
+      set: (db: IDBDatabase | null) => {
+        connection = db;
+        if (!db || this.loadWatched) return;
+        this.loadWatched = true;
+        const open = db.transaction;
+        db.transaction = ((...args: Parameters<IDBDatabase['transaction']>) => {
+          Reflect.deleteProperty(db, 'transaction');
+          const transaction = open.apply(db, args);
+          this.watchLoadTransaction(transaction);
+          return transaction;
+        }) as IDBDatabase['transaction'];
+      },
+    });
+  }
+
+  private watchLoadTransaction(transaction: IDBTransaction): void {
+    const committed = transactionCommitted(transaction).then(
+      () => {
+        if (this.failure) throw this.failure;
+        // Committed without the library applying what it read (its own steps threw): the document
+        // does not hold what is stored.
+        if (!this.provider.synced && !this.destroyed) throw this.fail(new StorageError('storage-did-not-open'));
+        this.loaded = this.provider.synced;
+        this.notify();
+      },
+      (error: unknown) => {
+        throw this.fail(closedConnection(error) ? new StorageError('storage-closed') : error);
+      },
+    );
+    committed.catch(() => undefined);
+    this.enqueue(() => committed);
   }
 
   private accept(update: Uint8Array, origin: unknown): void {

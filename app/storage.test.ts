@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
-import { databaseNames, holdDatabase, installFreshIndexedDB } from './testing/indexedDB';
+import { databaseNames, failRequests, holdDatabase, installFreshIndexedDB, refuseCommits } from './testing/indexedDB';
 import {
   clearPendingRestore,
   deleteDatabase,
@@ -236,6 +236,21 @@ describe('pending restore', () => {
     await clearPendingRestore();
     expect(await takePendingRestore()).toBeNull();
     expect(await databaseNames()).toEqual([]);
+  });
+
+  test.each([
+    ['its write request fails', () => failRequests('put', () => true), 'ConstraintError'],
+    ['its commit is refused', () => refuseCommits('put', () => true), 'QuotaExceededError'],
+  ])('a request that is not stored because %s fails with that error and leaves the earlier request', async (_, fault, name) => {
+    const earlier = { backup: '{"format":"old"}', previousNoteIds: ['01A'] };
+    await writePendingRestore(earlier);
+    const stop = fault();
+    try {
+      await expect(writePendingRestore({ backup: '{"format":"zeku"}', previousNoteIds: ['01B'] })).rejects.toMatchObject({ name });
+    } finally {
+      stop();
+    }
+    expect(await takePendingRestore()).toEqual(earlier);
   });
 
   test('a stored value of the wrong shape reads as no request', async () => {

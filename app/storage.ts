@@ -233,8 +233,9 @@ function openRestoreDatabase(factory: IDBFactory): Promise<{ db: IDBDatabase; cr
 }
 
 /**
- * Completes when the transaction commits. A request that succeeded can still be rolled back (quota
- * is checked at commit), so only `complete` counts.
+ * Completes when the transaction commits; fails with the error of a request that failed in it, or
+ * with the refusal at commit. A request that succeeded can still be rolled back (quota is checked at
+ * commit), so only `complete` counts.
  */
 export function transactionCommitted(transaction: IDBTransaction): Promise<void> {
   return new Promise((resolve, reject) => {
@@ -246,14 +247,6 @@ export function transactionCommitted(transaction: IDBTransaction): Promise<void>
   });
 }
 
-function transactionDone(transaction: IDBTransaction): Promise<void> {
-  return new Promise((resolve, reject) => {
-    transaction.oncomplete = () => resolve();
-    transaction.onerror = (event) => event.preventDefault();
-    transaction.onabort = () => reject(transaction.error ?? new StorageError('could-not-write-the-changes'));
-  });
-}
-
 /** Stores the request to replace the local data by a backup at the next start. */
 export async function writePendingRestore(request: PendingRestore): Promise<void> {
   const factory = platformIndexedDB();
@@ -262,7 +255,7 @@ export async function writePendingRestore(request: PendingRestore): Promise<void
   try {
     const transaction = db.transaction(RESTORE_STORE, 'readwrite');
     transaction.objectStore(RESTORE_STORE).put({ backup: request.backup, previousNoteIds: [...request.previousNoteIds] }, RESTORE_KEY);
-    await transactionDone(transaction);
+    await transactionCommitted(transaction);
   } finally {
     db.close();
   }

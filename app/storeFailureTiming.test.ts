@@ -67,11 +67,7 @@ describe('the document stores', () => {
     return again.doc.getText('md').toString();
   }
 
-  test.each([
-    // The plain store's load is one read; the upgrade lands as it ends.
-    ['plain', 'as its load ends', false],
-    ['encrypted', 'while it loads', true],
-  ] as const)('%s: a failure that arrives %s is reported once, and nothing is saved after it', async (kind, _, loadFails) => {
+  test.each(KINDS)('%s: a failure that arrives while it loads fails the load, is reported once, and nothing is saved after it', async (kind) => {
     const first = open(kind);
     await first.loadEnded;
     first.doc.getText('md').insert(0, 'kept');
@@ -81,10 +77,8 @@ describe('the document stores', () => {
     // Another window upgrades the database while the store is still opening it.
     const { store, failures, loadEnded, barrier } = open(kind);
     const upgrade = upgradeFromElsewhere(DB, 5);
-    if (loadFails) {
-      await expect(loadEnded).rejects.toThrow(CHANGED);
-      expect(store.synced).toBe(false);
-    }
+    await expect(loadEnded).rejects.toThrow(CHANGED);
+    expect(store.synced).toBe(false);
     expect(await upgrade).toBe('upgraded');
     // Let every late step of the load run out.
     await new Promise((resolve) => setTimeout(resolve, 50));
@@ -203,5 +197,63 @@ describe('the application store', () => {
     await store.closeAllPersistence();
     expect(await filling).toBe(rejected);
     expect(index.hasIndexedText(id) ? index.indexedText(id) : null).toBe(indexed);
+  });
+});
+
+describe('the plain store, when its load is refused at commit', () => {
+  const app = useAppProcess();
+
+  /** Stored once, then read back by a new process: the note's title and its body's text. */
+  async function stored(): Promise<{ id: string; titles: string[]; text: string }> {
+    const { store } = await app.load();
+    await store.initRootPersistence();
+    const [id] = store.workspace.listNotes().map((note) => note.id);
+    if (!id) throw new Error('no note stored');
+    const text = await store.withNoteBody(id, (body) => body.toString());
+    return { id, titles: store.workspace.listNotes().map((meta) => meta.title).sort(), text };
+  }
+
+  test.each([
+    ['the root', 'root'],
+    ['a note body', 'note'],
+  ] as const)('%s: loading fails with the disk error, the failure is reported once, and no edit reaches the disk', async (_, scope) => {
+    {
+      const { store } = await app.load();
+      await store.initRootPersistence();
+      const note = store.workspace.createNote({ title: 'Kept' });
+      await store.withNoteBody(note.id, (text) => store.workspace.transact(() => text.insert(0, 'kept text')));
+      await store.rootPersistenceBarrier();
+    }
+    const before = await stored();
+    expect(before).toMatchObject({ titles: ['Kept'], text: 'kept text' });
+
+    const { store } = await app.load();
+    const health = await import('./storageHealth');
+    const reports: unknown[] = [];
+    health.subscribeStorageFailure((failure) => reports.push(failure));
+    if (scope === 'note') await store.initRootPersistence();
+    // The load's one write, the document's state before the stored updates, is refused at commit.
+    restore = refuseCommits('add', (nth) => nth === 1);
+    let loaded: Promise<void>;
+    let edit: () => void;
+    let barrier: () => Promise<void>;
+    if (scope === 'root') {
+      // Well inside the time-out: the refusal is an answer, not silence.
+      loaded = store.initRootPersistence(5_000);
+      edit = () => store.workspace.createNote({ title: 'Lost' });
+      barrier = () => store.rootPersistenceBarrier();
+    } else {
+      const body = store.openNoteBody(before.id);
+      loaded = body.loaded;
+      edit = () => store.workspace.transact(() => body.text.insert(0, 'lost '));
+      barrier = body.durable;
+    }
+    await expect(loaded).rejects.toMatchObject({ name: 'QuotaExceededError' });
+    if (scope === 'note') expect(store.noteBodyLoaded(before.id)).toBe(false);
+    restore();
+    edit();
+    await expect(barrier()).rejects.toMatchObject({ name: 'QuotaExceededError' });
+    expect(reports).toEqual([{ scope: scope === 'root' ? { kind: 'root' } : { kind: 'note', noteId: before.id }, message: 'Local storage stopped responding.' }]);
+    expect(await stored()).toEqual(before);
   });
 });

@@ -64,6 +64,33 @@ export function deferred<T = void>(): Deferred<T> {
   return { promise, resolve };
 }
 
+interface FakeTransaction extends IDBTransaction {
+  _requests: { request: IDBRequest }[];
+  _state: string;
+  _start(): void;
+  _abort(name: string): void;
+}
+
+const doomed = new WeakSet<IDBTransaction>();
+
+/**
+ * Lets the transaction run every request it still gets, then aborts it where it would commit, as a
+ * disk that checks its quota at commit does: every request has succeeded, the commit fails.
+ */
+function abortAtCommit(transaction: IDBTransaction): void {
+  if (doomed.has(transaction)) return;
+  doomed.add(transaction);
+  const fake = transaction as FakeTransaction;
+  const start = fake._start;
+  fake._start = function (this: FakeTransaction) {
+    if (this._state !== 'finished' && this._requests.every(({ request }) => request.readyState === 'done')) {
+      this._abort('QuotaExceededError');
+      return;
+    }
+    start.call(this);
+  };
+}
+
 /**
  * From now on, the writes `refused` picks (counting from 1) are accepted by their request and
  * refused at commit with QuotaExceededError, as on a full disk. Returns the function that stops it.
@@ -75,10 +102,33 @@ export function refuseCommits(method: 'add' | 'put', refused: (nth: number) => b
   prototype[method] = function (this: IDBObjectStore, ...args: [unknown, IDBValidKey?]) {
     const request = original.apply(this, args);
     if (refused(++count)) {
-      const transaction = this.transaction as IDBTransaction & { _abort(name: string): void };
-      request.addEventListener('success', () => transaction._abort('QuotaExceededError'));
+      const transaction = this.transaction;
+      request.addEventListener('success', () => abortAtCommit(transaction));
     }
     return request;
+  };
+  return () => {
+    prototype[method] = original;
+  };
+}
+
+/**
+ * From now on, the writes `failed` picks (counting from 1) fail their own request with
+ * ConstraintError, as a write the database rejects does. Returns the function that stops it.
+ */
+export function failRequests(method: 'add' | 'put', failed: (nth: number) => boolean): () => void {
+  const prototype = (globalThis as unknown as { IDBObjectStore: { prototype: IDBObjectStore } }).IDBObjectStore.prototype;
+  const original = prototype[method];
+  let count = 0;
+  prototype[method] = function (this: IDBObjectStore, ...args: [unknown, IDBValidKey?]) {
+    if (!failed(++count)) return original.apply(this, args);
+    const transaction = this.transaction as IDBTransaction & { _execRequestAsync(request: { operation(): never; source: IDBObjectStore }): IDBRequest };
+    return transaction._execRequestAsync({
+      operation: () => {
+        throw new DOMException('The write was rejected.', 'ConstraintError');
+      },
+      source: this,
+    });
   };
   return () => {
     prototype[method] = original;
