@@ -117,3 +117,23 @@ test('start-up loads the text index and indexes a note that has no entry yet', a
   expect(index.indexedText(note.id)).toBe('Arrived from elsewhere');
   await index.closeSearchIndex();
 });
+
+test('the text index is read while the root document loads, and what it holds is in memory once started', async () => {
+  let { store, startup } = await start();
+  await startup.bootstrap();
+  const note = store.workspace.createNote({ title: 'kept' });
+  await (await import('./search')).putText(note.id, 'text stored before this start');
+  await store.rootPersistenceBarrier();
+  ({ store, startup } = await start());
+  const steps: string[] = [];
+  const open = indexedDB.open.bind(indexedDB);
+  vi.spyOn(indexedDB, 'open').mockImplementation((name, version) => {
+    steps.push(`open ${name}`);
+    return open(name, version);
+  });
+  store.workspace.doc.once('afterTransaction', () => steps.push('root loaded'));
+  await startup.bootstrap();
+  expect(steps.indexOf(`open ${store.SEARCH_DB}`)).toBeGreaterThanOrEqual(0);
+  expect(steps.indexOf(`open ${store.SEARCH_DB}`)).toBeLessThan(steps.indexOf('root loaded'));
+  expect((await import('./search')).indexedText(note.id)).toBe('text stored before this start');
+});

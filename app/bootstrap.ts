@@ -2,7 +2,7 @@
 // order, once per process.
 import { initRootPersistence, workspace, ROOT_LOAD_TIMEOUT_MS } from './store';
 import { probeIndexedDB, requestPersistentStorage } from './storage';
-import { loadSearchIndex } from './search';
+import { loadSearchIndex, readStoredTexts } from './search';
 
 /** How often finished task branches are archived while the application stays open (4 hours). */
 export const ARCHIVE_INTERVAL_MS = 14_400_000;
@@ -27,12 +27,19 @@ async function runStartup(): Promise<void> {
   // before any store attaches: once old data are loaded into memory, no cleaning of the disk
   // removes them again.
 
+  // The text index is read while the root document loads: both reads are long with many notes,
+  // and neither needs the other. Issued after the wipe above, it reads only what survives it; a
+  // restore applied below that rewrote the text store would have to read it again.
+  const storedTexts = readStoredTexts();
+  // A failed root load ends the start below; this read's failure then has nobody to tell.
+  storedTexts.catch(() => undefined);
+
   await initRootPersistence(ROOT_LOAD_TIMEOUT_MS);
 
   // The pending restore is applied here, made durable, and only then its request cleared.
 
   // Texts of notes created before the index or arrived from elsewhere are filled in here, once.
-  await loadSearchIndex();
+  await loadSearchIndex(storedTexts);
 
   // Data from a newer build fail here with SchemaTooNewError, before anything is written.
   workspace.runMigrations();

@@ -78,3 +78,38 @@ test('a compaction that does not commit fails the store once and leaves the whol
   const again = await open();
   expect(again.text.toString()).toBe(typed);
 });
+
+test('the load is not encoded again for the writer, yet a change an observer makes in answer to it is written', async () => {
+  const first = await open();
+  first.text.insert(0, 'stored');
+  await first.store.barrier();
+  await first.store.destroy();
+
+  // A plain reopen: nobody listens for updates while the library applies the log.
+  const quietDoc = new Y.Doc({ gc: false });
+  const listened: boolean[] = [];
+  quietDoc.on('afterTransaction', (transaction: Y.Transaction) => {
+    if (transaction.origin !== null) listened.push(quietDoc._observers.has('update'));
+  });
+  const quietStore = new PlainPersistence(DB, quietDoc);
+  await new Promise<void>((resolve) => quietStore.once('synced', resolve));
+  expect([quietDoc.getText('md').toString(), listened]).toEqual(['stored', [false]]);
+  quietDoc.getText('md').insert(6, '!');
+  expect(quietDoc._observers.has('update')).toBe(true);
+  quietDoc.getText('md').delete(6, 1);
+  await quietStore.destroy();
+
+  const doc = new Y.Doc({ gc: false });
+  // An answer to the load in a transaction of its own, as the task graph repair makes one.
+  doc.getText('md').observe((_, transaction) => {
+    if (transaction.origin !== null && doc.getText('md').toString() === 'stored') doc.transact(() => doc.getText('md').insert(6, ' and answered'));
+  });
+  const store = new PlainPersistence(DB, doc);
+  stores.push(store);
+  await new Promise<void>((resolve) => store.once('synced', resolve));
+  await store.barrier();
+  expect(doc.getText('md').toString()).toBe('stored and answered');
+  await store.destroy();
+  const again = await open();
+  expect(again.text.toString()).toBe('stored and answered');
+});

@@ -44,6 +44,7 @@ export class PlainPersistence implements Persistence {
   private unwritten: Uint8Array[] = [];
   private compactTimer: ReturnType<typeof setTimeout> | null = null;
   private compactionRunning = false;
+  private readonly unhookLoads: () => void;
 
   constructor(name: string, doc: Y.Doc, onFailure?: (error: Error) => void) {
     this.doc = doc;
@@ -56,6 +57,7 @@ export class PlainPersistence implements Persistence {
     doc.off('update', provider._storeUpdate);
     provider._storeUpdate = (update: Uint8Array, origin: unknown) => this.accept(update, origin);
     doc.on('update', provider._storeUpdate);
+    this.unhookLoads = this.skipEncodingOwnLoads(doc, provider);
 
     this.watchLoad(provider);
     provider._db.then(
@@ -71,6 +73,34 @@ export class PlainPersistence implements Persistence {
       },
       (error: unknown) => this.fail(error instanceof Error ? error : new StorageError('storage-did-not-open')),
     );
+  }
+
+  /**
+   * Yjs encodes every transaction for its update listeners. The library's own transactions (the
+   * load, a compaction) reach the writer only to be ignored, and with a large document encoding
+   * the load again costs a good part of the start: the writer steps aside while they run. Any other
+   * transaction beginning meanwhile (an observer reacting to the load) brings it back first, so
+   * that its update is written.
+   */
+  private skipEncodingOwnLoads(doc: Y.Doc, provider: IndexeddbPersistence): () => void {
+    let away = false;
+    const back = () => {
+      if (!away) return;
+      away = false;
+      if (!this.destroyed && !this.failure) doc.on('update', provider._storeUpdate);
+    };
+    const begin = (transaction: Y.Transaction) => {
+      if (transaction.origin !== provider) return back();
+      if (away || this.destroyed || this.failure) return;
+      away = true;
+      doc.off('update', provider._storeUpdate);
+    };
+    doc.on('beforeTransaction', begin);
+    doc.on('afterAllTransactions', back);
+    return () => {
+      doc.off('beforeTransaction', begin);
+      doc.off('afterAllTransactions', back);
+    };
   }
 
   get synced(): boolean {
@@ -108,6 +138,7 @@ export class PlainPersistence implements Persistence {
     const provider = this.provider;
     const db = provider.db;
     this.doc.off('update', provider._storeUpdate);
+    this.unhookLoads();
     this.stopCompactionTimer();
     // A load that can no longer finish must not leave anyone waiting for it.
     this.notify();

@@ -166,17 +166,28 @@ export function searchNotes(query: string, options: SearchOptions = {}): SearchH
   return noteSearch.search(docs, query, options);
 }
 
+export type StoredTexts = readonly [keys: IDBValidKey[], values: unknown[]];
+
 /**
- * Reads the whole store, then fills the gaps (notes created before the index, notes that arrived
- * from another device) one by one through temporary leases, so that neither thousands of bodies
- * stay open nor every note gets attached to synchronisation.
+ * Reads every stored entry as it is. With many notes this is the longest read of the start, and it
+ * does not depend on the root document: start-up issues it while the root document loads.
  */
-export async function loadSearchIndex(): Promise<void> {
-  const [keys, values] = await inTransaction('readonly', (store) => {
+export function readStoredTexts(): Promise<StoredTexts> {
+  return inTransaction('readonly', (store) => {
     const keyRequest = store.getAllKeys();
     const valueRequest = store.getAll();
     return () => [keyRequest.result, valueRequest.result] as const;
   });
+}
+
+/**
+ * Takes in the whole store (read now, or the read start-up issued earlier), then fills the gaps
+ * (notes created before the index, notes that arrived from another device) one by one through
+ * temporary leases, so that neither thousands of bodies stay open nor every note gets attached to
+ * synchronisation.
+ */
+export async function loadSearchIndex(stored: Promise<StoredTexts> = readStoredTexts()): Promise<void> {
+  const [keys, values] = await stored;
   // Opened together: decryptions run concurrently instead of one after another.
   const opened = await Promise.all(
     keys.map(async (key, i) => {

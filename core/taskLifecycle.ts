@@ -2,7 +2,7 @@ import type { WorkspaceDoc } from './document';
 import type { Id } from './ids';
 import { isLive, type Task } from './model';
 import { unlinkTasks } from './notes';
-import { branchIds, childIndex } from './taskIndex';
+import { branchIds, childIndex, type ChildIndex } from './taskIndex';
 import { listTasks, updateTask } from './tasks';
 import { DAY_MS, olderThan, timestamp, type Timestamp } from './time';
 
@@ -11,10 +11,13 @@ export const COMPLETED_BRANCH_ARCHIVE_AFTER_MS = DAY_MS;
 
 type BranchField = 'archivedAt' | 'deletedAt';
 
-/** Sets or clears one field on the task and everything below it, with one timestamp for all. */
-function setBranchField(ws: WorkspaceDoc, id: Id, field: BranchField, value: Timestamp | undefined): void {
+/**
+ * Sets or clears one field on the task and everything below it, with one timestamp for all. A
+ * caller that walks many branches passes the index it built once; the field never changes the tree.
+ */
+function setBranchField(ws: WorkspaceDoc, id: Id, field: BranchField, value: Timestamp | undefined, index?: ChildIndex): void {
   if (!ws.tasks.has(id)) return;
-  const ids = branchIds(childIndex(listTasks(ws)), id);
+  const ids = branchIds(index ?? childIndex(listTasks(ws)), id);
   ws.transact(() => {
     for (const taskId of ids) updateTask(ws, taskId, { [field]: value });
   });
@@ -42,7 +45,10 @@ function byId(tasks: readonly Task[]): Map<Id, Task> {
 
 /** One row per trashed branch, not one per nested task. */
 export function trashRoots(ws: WorkspaceDoc): Task[] {
-  const tasks = listTasks(ws);
+  return trashRootsOf(listTasks(ws));
+}
+
+function trashRootsOf(tasks: readonly Task[]): Task[] {
   const index = byId(tasks);
   return tasks.filter((task) => {
     if (task.deletedAt === undefined) return false;
@@ -76,11 +82,27 @@ export function purgeTask(ws: WorkspaceDoc, id: Id): void {
   removeTasks(ws, branchIds(childIndex(listTasks(ws)), id));
 }
 
+/**
+ * Removes every trash branch past retention in one change: one read of the tasks and one pass over
+ * the notes however many branches expire. A trash root can lie inside another expired branch (a
+ * live task between them); it goes with that branch and is counted once.
+ */
 export function purgeExpiredTasks(ws: WorkspaceDoc, maxAgeMs: number = TASK_TRASH_RETENTION_MS): void {
   const now = Date.now();
-  for (const root of trashRoots(ws)) {
-    if (olderThan(root.deletedAt, maxAgeMs, now)) purgeTask(ws, root.id);
+  const tasks = listTasks(ws);
+  let index: ChildIndex | undefined;
+  const doomed = new Set<Id>();
+  const order: Id[] = [];
+  for (const root of trashRootsOf(tasks)) {
+    if (!olderThan(root.deletedAt, maxAgeMs, now) || doomed.has(root.id)) continue;
+    index ??= childIndex(tasks);
+    for (const id of branchIds(index, root.id)) {
+      if (doomed.has(id)) continue;
+      doomed.add(id);
+      order.push(id);
+    }
   }
+  if (order.length > 0) removeTasks(ws, order);
 }
 
 interface BranchState {
@@ -123,7 +145,7 @@ export function archiveCompletedBranches(ws: WorkspaceDoc, maxAgeMs: number = CO
     return state.done && now - state.last > maxAgeMs;
   });
   ws.transact(() => {
-    for (const root of finished) archiveTask(ws, root.id);
+    for (const root of finished) setBranchField(ws, root.id, 'archivedAt', timestamp(), index);
   });
   return finished.length;
 }

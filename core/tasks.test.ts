@@ -6,6 +6,7 @@ import { advanceClock, useFreshWorkspace } from './testing/freshWorkspace';
 
 const T0 = Date.parse('2025-03-01T09:00:00.000Z');
 const HOUR = 3_600_000;
+const DAY_AND_A_BIT = 24 * HOUR + 1;
 
 let ws: Workspace;
 useFreshWorkspace(T0, (fresh) => (ws = fresh));
@@ -405,6 +406,37 @@ describe('archive, trash and purge of branches', () => {
     expect([ws.getTask(s.R.id), ws.getTask(s.S.id)]).toEqual([undefined, undefined]);
     expect(ws.getTask(s.free.id)).toBeDefined();
   });
+
+  it('purges every expired branch in one change, a trash root inside another branch included', () => {
+    // top (trashed) > middle (live, from an older build) > inner (trashed, a trash root of its own).
+    const top = ws.createTask({ id: 'top' });
+    const middle = ws.createTask({ id: 'middle', parentId: top.id });
+    const inner = ws.createTask({ id: 'inner' });
+    ws.updateTask(inner.id, { parentId: middle.id });
+    const leaf = ws.createTask({ id: 'leaf' });
+    ws.updateTask(leaf.id, { parentId: inner.id });
+    const second = ws.createTask({ id: 'second' });
+    const fresh = ws.createTask({ id: 'fresh' });
+    const links = ['top', 'leaf', 'second', 'fresh'].map((id) => {
+      const note = ws.createNote({ title: id });
+      ws.updateNote(note.id, { linkedTaskId: id });
+      return note.id;
+    });
+    ws.trashTask(inner.id);
+    ws.trashTask(second.id);
+    ws.trashTask(top.id);
+    ws.restoreTask(middle.id);
+    ws.tasks.get(inner.id)?.set('deletedAt', ws.getTask(top.id)!.deletedAt);
+    expect(ws.trashRoots().map((t) => t.id).sort()).toEqual(['inner', 'second', 'top']);
+    advance(30 * 24 * HOUR + 1);
+    ws.trashTask(fresh.id);
+    let changes = 0;
+    ws.doc.on('afterTransaction', () => changes++);
+    ws.purgeExpiredTasks();
+    expect(changes).toBe(1);
+    expect(ws.listTasks().map((t) => t.id)).toEqual(['fresh']);
+    expect(links.map((id) => ws.getNote(id)?.linkedTaskId)).toEqual([undefined, undefined, undefined, 'fresh']);
+  });
 });
 
 describe('archiveCompletedBranches', () => {
@@ -452,6 +484,18 @@ describe('archiveCompletedBranches', () => {
     ws.trashTask(open.id);
     expect(ws.archiveCompletedBranches()).toBe(1);
     expect(ws.getTask(done.id)?.archivedAt).toBeDefined();
+  });
+
+  it('archives several finished branches in one pass, each whole, and leaves the rest', () => {
+    const first = finishedBranch();
+    const open = ws.createTask({ title: 'open' });
+    const openSub = ws.createTask({ title: 'open sub', parentId: open.id, status: 'done' });
+    const second = finishedBranch();
+    advance(DAY_AND_A_BIT);
+    expect(ws.archiveCompletedBranches()).toBe(2);
+    const archived = ws.listTasks().filter((t) => t.archivedAt !== undefined).map((t) => t.id);
+    expect(archived.sort()).toEqual([first.root.id, first.sub.id, second.root.id, second.sub.id].sort());
+    expect([ws.getTask(open.id)?.archivedAt, ws.getTask(openSub.id)?.archivedAt]).toEqual([undefined, undefined]);
   });
 
   it('uses updated as the tick of tasks finished before completedAt existed', () => {
