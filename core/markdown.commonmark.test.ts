@@ -1,4 +1,4 @@
-// The renderer against the CommonMark examples (read from the installed commonmark-spec package),
+// The renderer against the standard CommonMark examples (read from their installed npm package),
 // compared by element structure and text: our own attributes and wrappers are set aside, and
 // examples with raw HTML, which notes show as text on purpose, are counted apart. Every example
 // that still differs is listed below with the reason it differs on purpose.
