@@ -6,7 +6,8 @@ import { isActiveNote } from '../../../core/notes';
 import { localeTag, tr, useLanguage, type TranslationKey } from '../../i18n';
 import { useQuery } from '../hooks';
 import { useNotes } from '../notes/useNotes';
-import { acceptsNote, dropNoteOnZone, NOTE_DRAG_TYPE } from '../notes/noteDrop';
+import { dropClass } from '../drag/dragRules';
+import { useTreeDrag } from '../drag/useTreeDrag';
 import { useShell } from '../shellContext';
 import { Icon } from '../ui/icons';
 import { Menu, MenuItem } from '../ui/Menu';
@@ -16,7 +17,7 @@ import '../lists.css';
 
 const MENU_WIDTH = 228;
 const MENU_HEIGHT = 116;
-const BRANCH_TYPE = 'application/x-zeku-tag-branch';
+const TAG_ZONES = ['data-tag-root'] as const;
 
 const TOP_FILTERS: readonly [NoteFilter, TranslationKey][] = [
   [{ kind: 'all' }, 'all-notes'],
@@ -41,7 +42,6 @@ export function Library() {
   const [expanded, setExpanded] = useState<ReadonlySet<string>>(new Set());
   const [renaming, setRenaming] = useState<string | null>(null);
   const [menu, setMenu] = useState<{ path: string; left: number; top: number } | null>(null);
-  const dragged = useRef<string | null>(null);
   const isReserved = (path: string) => reserved.includes(path);
   const counts = useMemo(() => {
     const all = [...TOP_FILTERS, ...SHELF_FILTERS].map(([f]) => f);
@@ -75,30 +75,13 @@ export function Library() {
     nav.setNoteFilter(filterAfterTagDelete(filter, path));
   };
 
-  // A place takes a tag branch (tag rows and "All notes", moving it under them) or a note (its
-  // note zone). Whether a note fits is known only on drop: its id is not readable while dragging.
-  // `parent` false: the place takes no tag branch.
-  const dropProps = (parent: string | null | false, noteZone: string | null) => ({
-    onDragOver: (event: React.DragEvent) => {
-      const from = dragged.current;
-      const types = event.dataTransfer.types;
-      if (parent !== false && from !== null && types.includes(BRANCH_TYPE) && canDropTag(tree, from, parent, isReserved)) event.preventDefault();
-      else if (noteZone !== null && types.includes(NOTE_DRAG_TYPE)) event.preventDefault();
-    },
-    onDrop: (event: React.DragEvent) => {
-      const noteId = event.dataTransfer.getData(NOTE_DRAG_TYPE);
-      if (noteId && noteZone !== null) {
-        event.preventDefault();
-        const leaves = noteZone === 'trash' && nav.noteId === noteId && acceptsNote(workspace, noteId, noteZone);
-        if (dropNoteOnZone(workspace, noteId, noteZone) && leaves) nav.selectNote(null);
-        return;
-      }
-      const from = event.dataTransfer.getData(BRANCH_TYPE) || dragged.current;
-      dragged.current = null;
-      if (!from || parent === false) return;
-      event.preventDefault();
-      move(from, parent);
-    },
+  // A branch dropped on a tag row, in any position, goes under it; on "All notes", to the top level.
+  // Notes are dragged by the notes list, which reads the rows' note zones itself.
+  const drag = useTreeDrag({
+    attr: 'data-tag-branch',
+    zones: TAG_ZONES,
+    onDrop: (from, target) => move(from, target.id),
+    onZoneDrop: (from) => move(from, null),
   });
 
   const filterRow = ([f, key]: readonly [NoteFilter, TranslationKey], extra?: object) => {
@@ -112,7 +95,6 @@ export function Library() {
         aria-current={sameFilter(f, filter) ? 'true' : undefined}
         data-note-drop={zone ?? undefined}
         onClick={() => nav.setNoteFilter(f)}
-        {...(zone !== null && zone !== 'all' ? dropProps(false, zone) : {})}
         {...extra}
       >
         <span className="filter-name">{tr(key)}</span>
@@ -150,7 +132,7 @@ export function Library() {
         </button>
       </div>
       <div className="library-scroll">
-        {filterRow(TOP_FILTERS[0]!, { 'data-tag-root': '', ...dropProps(null, 'all') })}
+        {filterRow(TOP_FILTERS[0]!, { 'data-tag-root': 'root' })}
         {TOP_FILTERS.slice(1).map((entry) => filterRow(entry))}
         <hr />
         {tree.length === 0 ? (
@@ -179,12 +161,9 @@ export function Library() {
                   if (to !== null) rename(node.path, to);
                 }}
                 onMenu={(x, y) => setMenu({ path: node.path, left: Math.min(x, window.innerWidth - MENU_WIDTH), top: Math.min(y, window.innerHeight - MENU_HEIGHT) })}
-                onDragStart={(event) => {
-                  dragged.current = node.path;
-                  event.dataTransfer.setData(BRANCH_TYPE, node.path);
-                  event.dataTransfer.effectAllowed = 'move';
-                }}
-                drop={dropProps(node.path, `tag:${node.path}`)}
+                onPress={(event) => drag.onPress(node.path, event)}
+                suppressClick={drag.shouldSuppressClick}
+                mark={dropClass(drag.state.target, node.path)}
               />
             ))}
           </div>
@@ -231,11 +210,13 @@ interface TagRowProps {
   /** The typed name, or null when renaming was cancelled. */
   onRename(name: string | null): void;
   onMenu(x: number, y: number): void;
-  onDragStart(event: React.DragEvent): void;
-  drop: { onDragOver(event: React.DragEvent): void; onDrop(event: React.DragEvent): void };
+  onPress(event: React.PointerEvent): void;
+  suppressClick(): boolean;
+  /** The insertion mark while this row is the drop target. */
+  mark: string;
 }
 
-function TagRowView({ node, depth, open, selected, renaming, onToggle, onSelect, onStartRename, onRename, onMenu, onDragStart, drop }: TagRowProps) {
+function TagRowView({ node, depth, open, selected, renaming, onToggle, onSelect, onStartRename, onRename, onMenu, onPress, suppressClick, mark }: TagRowProps) {
   const hasChildren = node.children.length > 0;
   const done = useRef(false);
   return (
@@ -245,16 +226,16 @@ function TagRowView({ node, depth, open, selected, renaming, onToggle, onSelect,
       aria-level={depth + 1}
       aria-expanded={hasChildren ? open : undefined}
       aria-selected={selected}
-      className={selected ? 'tag-tree-row selected' : 'tag-tree-row'}
+      className={['tag-tree-row', selected ? 'selected' : '', mark].filter(Boolean).join(' ')}
       style={{ paddingLeft: tagRowIndent(depth) }}
       title={node.path}
       data-note-drop={`tag:${node.path}`}
       data-tag-branch={node.path}
-      draggable={!renaming}
-      onDragStart={onDragStart}
-      {...drop}
+      onPointerDown={(event) => {
+        if (!renaming) onPress(event);
+      }}
       onClick={() => {
-        if (!renaming) onSelect();
+        if (!renaming && !suppressClick()) onSelect();
       }}
       onKeyDown={(event) => {
         if (renaming || event.target !== event.currentTarget) return;

@@ -11,7 +11,9 @@ import { Icon } from '../ui/icons';
 import { Menu, MenuButton, MenuItem } from '../ui/Menu';
 import { deleteNotePermanently, moveNoteToTrash, restoreToActive } from './noteActions';
 import { emptyListMessage } from './noteFilter';
-import { dropNoteOnPinned, NOTE_DRAG_TYPE } from './noteDrop';
+import { acceptsNote, dropNoteOnPinned, dropNoteOnZone } from './noteDrop';
+import { useTreeDrag, type TreeDrag } from '../drag/useTreeDrag';
+import { dropClass } from '../drag/dragRules';
 import { filterAcceptor, isBlankQuery, noteListContents } from './noteListContents';
 import { NOTE_SORT_LABELS, NOTE_SORTS, readNoteSort, sortNotes, writeNoteSort, type NoteSort } from './noteOrder';
 import { useIndexedTextVersion, useNotes } from './useNotes';
@@ -20,6 +22,7 @@ import { useVirtualRows } from './useVirtualRows';
 import '../lists.css';
 
 export const NOTE_ROW_HEIGHT = 60;
+const NOTE_ZONES = ['data-note-drop', 'data-canvas-drop'] as const;
 const MENU_WIDTH = 188;
 const MENU_HEIGHT = 184;
 
@@ -65,6 +68,19 @@ export function NotesList() {
     [workspace],
   );
 
+  // Any row can be picked up; only pinned rows are places among which a note moves.
+  const drag = useTreeDrag({
+    attr: 'data-pinned-note',
+    zones: NOTE_ZONES,
+    onDrop: (dragged, target) => {
+      if (target.position !== 'inside') dropNoteOnPinned(workspace, dragged, target.id, target.position);
+    },
+    onZoneDrop: (dragged, zone) => {
+      const leaves = zone === 'trash' && nav.noteId === dragged && acceptsNote(workspace, dragged, zone);
+      if (dropNoteOnZone(workspace, dragged, zone) && leaves) nav.selectNote(null);
+    },
+  });
+
   const createNote = () => {
     const note = workspace.createNote(filter.kind === 'tag' ? { tags: [filter.path] } : {});
     setQuery('');
@@ -104,6 +120,10 @@ export function NotesList() {
         lastPinned={index === lastPinned}
         onOpen={nav.selectNote}
         onMenu={openMenu}
+        onPress={drag.onPress}
+        suppressClick={drag.shouldSuppressClick}
+        dragging={drag.state.draggingId === row.note.id}
+        mark={dropClass(drag.state.target, row.note.id)}
       />,
     );
   }
@@ -179,15 +199,22 @@ interface NoteRowProps {
   lastPinned: boolean;
   onOpen(id: string): void;
   onMenu(note: NoteMeta, x: number, y: number): void;
+  onPress: TreeDrag['onPress'];
+  suppressClick(): boolean;
+  dragging: boolean;
+  /** The insertion mark while this row is the drop target. */
+  mark: string;
 }
 
-const NoteRow = memo(function NoteRow({ note, top, detail, shelf, selected, lastPinned, onOpen, onMenu }: NoteRowProps) {
+const NoteRow = memo(function NoteRow({ note, top, detail, shelf, selected, lastPinned, onOpen, onMenu, onPress, suppressClick, dragging, mark }: NoteRowProps) {
   const { workspace } = useShell();
   const title = note.title.trim() === '' ? tr('untitled') : note.title;
   const pinnedRow = note.pinned === true && shelf === null;
   const classes = ['note-row'];
   if (selected) classes.push('selected');
   if (lastPinned) classes.push('last-pinned');
+  if (dragging) classes.push('dragging');
+  if (mark) classes.push(mark);
   const stop = (action: () => void) => (event: React.MouseEvent) => {
     event.stopPropagation();
     action();
@@ -201,22 +228,10 @@ const NoteRow = memo(function NoteRow({ note, top, detail, shelf, selected, last
       data-note-id={note.id}
       data-pinned-note={pinnedRow ? note.id : undefined}
       aria-current={selected ? 'true' : undefined}
-      draggable
-      onDragStart={(event) => {
-        event.dataTransfer.setData(NOTE_DRAG_TYPE, note.id);
-        event.dataTransfer.effectAllowed = 'move';
+      onPointerDown={(event) => onPress(note.id, event)}
+      onClick={() => {
+        if (!suppressClick()) onOpen(note.id);
       }}
-      onDragOver={(event) => {
-        if (pinnedRow && event.dataTransfer.types.includes(NOTE_DRAG_TYPE)) event.preventDefault();
-      }}
-      onDrop={(event) => {
-        const dragged = event.dataTransfer.getData(NOTE_DRAG_TYPE);
-        if (!pinnedRow || !dragged) return;
-        event.preventDefault();
-        const box = event.currentTarget.getBoundingClientRect();
-        dropNoteOnPinned(workspace, dragged, note.id, event.clientY < box.top + box.height / 2 ? 'before' : 'after');
-      }}
-      onClick={() => onOpen(note.id)}
       onKeyDown={(event) => {
         if (event.key === 'Enter' && event.target === event.currentTarget) onOpen(note.id);
       }}

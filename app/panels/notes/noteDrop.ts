@@ -48,6 +48,3 @@ export function dropNoteOnPinned(workspace: Workspace, noteId: Id, targetId: Id,
   const before = position === 'before' ? targetId : (pinned[at + 1]?.id ?? null);
   return workspace.movePinnedNote(noteId, before);
 }
-
-/** The drag data type of a note row. */
-export const NOTE_DRAG_TYPE = 'application/x-zeku-note';
