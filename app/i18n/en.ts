@@ -269,6 +269,7 @@ export const en = {
   'recently-created': 'Recently created',
   'alphabetical': 'Alphabetical',
   'a-cycle-cannot-contain-subtasks': 'A cycle cannot contain subtasks',
+  'a-subtask-cannot-contain-subtasks': 'A subtask cannot contain subtasks',
   'new-subtask': 'New subtask…',
   'search-tasks': 'Search tasks',
   'collapse-all-branches': 'Collapse all branches',

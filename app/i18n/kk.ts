@@ -269,6 +269,7 @@ export const kk: Record<TranslationKey, string> = {
   'recently-created': 'Жақында жасалғандар',
   'alphabetical': 'Әліпби бойынша',
   'a-cycle-cannot-contain-subtasks': 'Циклде ішкі тапсырмалар болмайды',
+  'a-subtask-cannot-contain-subtasks': 'Ішкі тапсырмада ішкі тапсырмалар болмайды',
   'new-subtask': 'Жаңа ішкі тапсырма…',
   'search-tasks': 'Тапсырмаларды іздеу',
   'collapse-all-branches': 'Барлық тармақты жию',

@@ -269,6 +269,7 @@ export const ru: Record<TranslationKey, string> = {
   'recently-created': 'Недавно созданные',
   'alphabetical': 'По алфавиту',
   'a-cycle-cannot-contain-subtasks': 'Цикл не может содержать подзадачи',
+  'a-subtask-cannot-contain-subtasks': 'Подзадача не может содержать подзадачи',
   'new-subtask': 'Новая подзадача…',
   'search-tasks': 'Поиск задач',
   'collapse-all-branches': 'Свернуть все ветви',

@@ -29,6 +29,9 @@ export function AppShell() {
   const showLibrary = Library !== null && !nav.hiddenPanels.has('tags') && !inFocus;
   const showNotesList = NotesList !== null && noteView && !nav.hiddenPanels.has('notes') && !inFocus;
   const showOutline = Outline !== null && nav.outlineOpen && noteView && nav.noteId !== null;
+  const Tasks = mounts.tasks;
+  const showTasks = Tasks !== null && !showOutline && !nav.hiddenPanels.has('tasks') && !inFocus;
+  const View = noteView ? null : (mounts.views[nav.shownView] ?? null);
 
   useGlobalKeys({
     openGlobalSearch: () => nav.openGlobalSearch(''),
@@ -54,13 +57,18 @@ export function AppShell() {
               </aside>
             )}
             <main className="view-body">
-              <NotePane noteId={nav.noteId} readOnly={failure !== null} />
+              {View ? <View /> : <NotePane noteId={nav.noteId} readOnly={failure !== null} />}
             </main>
           </div>
         </section>
         {showOutline && (
           <aside className="right-slot" data-testid="right-slot">
             <Outline />
+          </aside>
+        )}
+        {showTasks && (
+          <aside className="right-slot tasks-column" data-testid="tasks-column">
+            <Tasks />
           </aside>
         )}
         {mounts.overlays.map((Overlay, index) => (

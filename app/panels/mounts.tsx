@@ -9,6 +9,9 @@ import { NotesList } from './notes/NotesList';
 import { OutlinePanel } from './notes/OutlinePanel';
 import { TagBar } from './notes/TagBar';
 import { GlobalSearch } from './search/GlobalSearch';
+import { Board } from './board/Board';
+import type { MainView } from './navigation';
+import { TasksPanel } from './tasks/TasksPanel';
 
 export interface ShellMounts {
   /** The library column on the left: filters and the tag tree. */
@@ -22,6 +25,10 @@ export interface ShellMounts {
   outline: ComponentType | null;
   /** Overlays over the workspace: global search, the wiki-link and template choosers. */
   overlays: readonly ComponentType[];
+  /** The tasks column on the right, beside every view. */
+  tasks: ComponentType | null;
+  /** The main views other than the note, each drawn in the view's body while it is shown. */
+  views: Partial<Record<MainView, ComponentType>>;
 }
 
 export const mounts: ShellMounts = {
@@ -31,4 +38,6 @@ export const mounts: ShellMounts = {
   tagBar: TagBar,
   outline: OutlinePanel,
   overlays: [GlobalSearch, Choosers],
+  tasks: TasksPanel,
+  views: { kanban: Board },
 };

@@ -36,14 +36,17 @@ describe('views', () => {
     ['note', [], 'note'],
     ['tasks', [], 'note'],
     ['calendar', ['calendar'], 'note'],
+    ['kanban', [], 'kanban'],
+    ['kanban', ['kanban'], 'note'],
     // A view whose screen this build does not have shows the note view; the choice stays as it was.
-    ['kanban', [], 'note'],
+    ['canvas', [], 'note'],
   ] as const)('%s with hidden %o shows %s on the desktop', (view, hidden, shown) => {
     expect(effectiveView(view, new Set(hidden), false)).toBe(shown);
   });
 
   test('the switcher offers only the views that are built, in order, never tasks', () => {
-    expect(switcherViews(new Set())).toEqual(['note']);
+    expect(switcherViews(new Set())).toEqual(['note', 'kanban']);
+    expect(switcherViews(new Set(['kanban']))).toEqual(['note']);
   });
 });
 

@@ -48,7 +48,16 @@ export interface ShellNav {
   openSettings(): void;
   /** Inserts a template's filled-in text at the caret of the open note. */
   insertTemplate(templateId: Id): void;
+  /** The tasks column's page (none: the tree root) and its open shelf. */
+  readonly taskFocusId: string | null;
+  setTaskFocusId(id: string | null): void;
+  readonly taskShelf: TaskShelfKind | null;
+  setTaskShelf(shelf: TaskShelfKind | null): void;
+  /** Shows a task where there is something to do with it, in the tasks column. */
+  openTaskContext(taskId: Id): void;
 }
+
+export type TaskShelfKind = 'archive' | 'trash';
 
 export interface ShellContextValue {
   workspace: Workspace;

@@ -12,7 +12,8 @@ import { ALL_NOTES, type NoteFilter } from './notes/noteFilter';
 import { createNoteWithBody } from './noteCreation';
 import { insertBlockAtCaret } from './note/activeField';
 import { renderTemplate } from './choosers/renderTemplate';
-import type { Panel, ShellNav } from './shellContext';
+import type { Panel, ShellNav, TaskShelfKind } from './shellContext';
+import { taskContextPage } from './tasks/taskTree';
 
 export interface NavigationOptions {
   workspace: Workspace;
@@ -32,6 +33,8 @@ export function useNavigation({ workspace, windowWidth, openSettings }: Navigati
   const [globalSearch, setGlobalSearch] = useState<{ query: string } | null>(null);
   const [wikiChooser, setWikiChooser] = useState<{ target: string; candidates: Id[] } | null>(null);
   const [templateChooserOpen, setTemplateChooserOpen] = useState(false);
+  const [taskFocusId, setTaskFocusId] = useState<string | null>(null);
+  const [taskShelf, setTaskShelf] = useState<TaskShelfKind | null>(null);
   // The latest values for operations called from event handlers and asynchronous completions.
   const current = useRef({ noteId, history });
   current.current = { noteId, history };
@@ -124,6 +127,17 @@ export function useNavigation({ workspace, windowWidth, openSettings }: Navigati
     });
   }, []);
 
+  const openTaskContext = useCallback(
+    (taskId: Id) => {
+      const page = taskContextPage(workspace.listTasks(), taskId);
+      if (page === undefined) return;
+      setTaskShelf(null);
+      setTaskFocusId(page);
+      showColumn('tasks');
+    },
+    [workspace, showColumn],
+  );
+
   return useMemo<ShellNav>(
     () => ({
       noteId,
@@ -158,8 +172,14 @@ export function useNavigation({ workspace, windowWidth, openSettings }: Navigati
         setTemplateChooserOpen(false);
         void renderTemplate({ id: templateId }).then(insertBlockAtCaret, () => undefined);
       },
+      taskFocusId,
+      setTaskFocusId,
+      taskShelf,
+      setTaskShelf,
+      openTaskContext,
     }),
     [noteId, mainView, hiddenViews, noteFilter, selectNote, activateNote, navigateNoteHistory, history, openWikiTarget, changeMainView,
-      openRandomNote, globalSearch, wikiChooser, templateChooserOpen, hiddenPanels, showColumn, toggleColumn, focus, outlineOpen, openSettings],
+      openRandomNote, globalSearch, wikiChooser, templateChooserOpen, hiddenPanels, showColumn, toggleColumn, focus, outlineOpen, openSettings,
+      taskFocusId, taskShelf, openTaskContext],
   );
 }

@@ -18,6 +18,12 @@ export function virtualWindow(count: number, rowHeight: number, scrollTop: numbe
 }
 
 export function useVirtualRows(box: RefObject<HTMLElement | null>, count: number, rowHeight: number): VirtualWindow {
+  const view = useScrollView(box);
+  return virtualWindow(count, rowHeight, view.top, view.height);
+}
+
+/** The scroll box's scroll position and height, read at most once a frame. */
+export function useScrollView(box: RefObject<HTMLElement | null>): { top: number; height: number } {
   const [view, setView] = useState({ top: 0, height: 800 });
   const frame = useRef(0);
   useLayoutEffect(() => {
@@ -43,5 +49,5 @@ export function useVirtualRows(box: RefObject<HTMLElement | null>, count: number
       if (frame.current !== 0) cancelAnimationFrame(frame.current);
     };
   }, [box]);
-  return virtualWindow(count, rowHeight, view.top, view.height);
+  return view;
 }

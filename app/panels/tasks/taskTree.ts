@@ -1,0 +1,281 @@
+// The task column's tree as rows on screen, built from plain task and project records: the pages,
+// grouping by project and group, the remembered and the searched expansion, and the in-place search.
+import type { Id } from '../../../core/ids';
+import { isLive, type Project, type Task } from '../../../core/model';
+import { byOrder } from '../../../core/order';
+import { projectSections } from '../../../core/projectGroups';
+import { search, type SearchDoc } from '../../../core/search';
+
+/** The page "Without a project". */
+export const NO_PROJECT_FOCUS = 'project:none';
+/** How far up a search match takes its ancestors along. */
+export const SEARCH_ANCESTOR_LEVELS = 32;
+
+/** Live tasks indexed by id and by parent, each list of children in tree order. */
+export interface TaskForest {
+  byId: ReadonlyMap<Id, Task>;
+  children: ReadonlyMap<Id | undefined, readonly Task[]>;
+}
+
+export function taskForest(tasks: readonly Task[]): TaskForest {
+  const byId = new Map<Id, Task>();
+  const children = new Map<Id | undefined, Task[]>();
+  for (const task of tasks) {
+    if (!isLive(task)) continue;
+    byId.set(task.id, task);
+  }
+  for (const task of byId.values()) {
+    // A child whose parent is not live has no place in the live tree.
+    const parent = task.parentId !== undefined && byId.has(task.parentId) ? task.parentId : task.parentId === undefined ? undefined : null;
+    if (parent === null) continue;
+    const list = children.get(parent);
+    if (list) list.push(task);
+    else children.set(parent, [task]);
+  }
+  for (const list of children.values()) list.sort(byOrder);
+  return { byId, children };
+}
+
+/** What the in-place search shows: matched tasks and their paths, and the projects to show. */
+export interface TaskFilter {
+  /** Tasks shown: matches and their ancestors. */
+  shown: ReadonlySet<Id>;
+  /** Ancestors shown only as the path to a match. */
+  dimmed: ReadonlySet<Id>;
+  /** Tasks expanded for the search (every shown ancestor), apart from the remembered expansion. */
+  expanded: ReadonlySet<Id>;
+  projects: ReadonlySet<Id>;
+}
+
+const titleDoc = (id: string, title: string): SearchDoc => ({ id, title, tags: [], text: '' });
+
+/**
+ * Tasks matched on their titles, projects on their names (a project match and a task match are
+ * alternatives); every matched task with its ancestors up to 32 levels. None for a blank query.
+ */
+export function filterTaskTree(tasks: readonly Task[], projects: readonly Project[], query: string): TaskFilter | null {
+  if (query.trim() === '') return null;
+  const live = tasks.filter(isLive);
+  const byId = new Map(live.map((task) => [task.id, task]));
+  const hits = search(live.map((task) => titleDoc(task.id, task.title)), query, Number.MAX_SAFE_INTEGER);
+  const matched = new Set(hits.map((hit) => hit.id));
+  const shown = new Set<Id>(matched);
+  const dimmed = new Set<Id>();
+  const expanded = new Set<Id>();
+  for (const id of matched) {
+    const seen = new Set<Id>([id]);
+    let parentId = byId.get(id)?.parentId;
+    for (let level = 0; parentId !== undefined && level < SEARCH_ANCESTOR_LEVELS && !seen.has(parentId); level++) {
+      const parent = byId.get(parentId);
+      if (!parent) break;
+      seen.add(parentId);
+      shown.add(parentId);
+      expanded.add(parentId);
+      if (!matched.has(parentId)) dimmed.add(parentId);
+      parentId = parent.parentId;
+    }
+  }
+  const liveProjects = projects.filter(isLive);
+  const projectHits = search(liveProjects.map((project) => titleDoc(project.id, project.name)), query, Number.MAX_SAFE_INTEGER);
+  const shownProjects = new Set<Id>(projectHits.map((hit) => hit.id));
+  for (const id of shown) {
+    const projectId = byId.get(id)?.projectId;
+    if (projectId !== undefined) shownProjects.add(projectId);
+  }
+  return { shown, dimmed, expanded, projects: shownProjects };
+}
+
+export const BREADCRUMB_MAX_DEPTH = 8;
+
+/**
+ * The titles of a task's ancestors from the top down, joined by " › "; at most `maxDepth` of them.
+ * The walk stops at a missing ancestor or one already seen (a merge could close a loop).
+ */
+export function taskBreadcrumb(task: Task, byId: ReadonlyMap<Id, Task>, untitled: string, maxDepth = BREADCRUMB_MAX_DEPTH): string {
+  const titles: string[] = [];
+  const seen = new Set<Id>([task.id]);
+  let parentId = task.parentId;
+  while (parentId !== undefined && titles.length < maxDepth && !seen.has(parentId)) {
+    const parent = byId.get(parentId);
+    if (!parent) break;
+    seen.add(parentId);
+    titles.push(parent.title.trim() === '' ? untitled : parent.title);
+    parentId = parent.parentId;
+  }
+  return titles.reverse().join(' › ');
+}
+
+export function projectColors(projects: readonly Project[]): Map<Id, string> {
+  return new Map(projects.filter((project) => project.color).map((project) => [project.id, project.color]));
+}
+
+/** The card shade of the task's project colour, when its project has one. */
+export function projectTint(task: Pick<Task, 'projectId'>, colors: ReadonlyMap<Id, string>): Record<string, string> | undefined {
+  const color = task.projectId === undefined ? undefined : colors.get(task.projectId);
+  return color ? { '--project-tint': `var(--project-card-${color})` } : undefined;
+}
+
+/** The section's tint: the full shade of the project's colour, mist-blue when it has none. */
+export function sectionTint(project: Pick<Project, 'color'>): Record<string, string> {
+  return { '--project-tint': `var(--project-${project.color || 'mist-blue'})` };
+}
+
+export type TreeRow =
+  | { kind: 'group'; key: string; name: string; folded: boolean }
+  | { kind: 'seam'; key: string; projectId: Id }
+  | { kind: 'project'; key: string; project: Project; open: boolean }
+  | { kind: 'task'; key: string; task: Task; depth: number; hasChildren: boolean; open: boolean; dimmed: boolean }
+  | { kind: 'add'; key: string; projectId: Id }
+  | { kind: 'label'; key: string };
+
+export interface TreeInput {
+  tasks: readonly Task[];
+  projects: readonly Project[];
+  focusId: string | null;
+  expanded: ReadonlySet<Id>;
+  openProjects: ReadonlySet<Id>;
+  collapsedGroups: ReadonlySet<string>;
+  filter: TaskFilter | null;
+}
+
+export type TreePage = { kind: 'root' } | { kind: 'task'; task: Task } | { kind: 'project'; project: Project } | { kind: 'none' };
+
+/** The page a focus value shows; an id naming nothing live shows the tree root. */
+export function treePage(focusId: string | null, forest: TaskForest, projects: readonly Project[]): TreePage {
+  if (focusId === null) return { kind: 'root' };
+  if (focusId === NO_PROJECT_FOCUS) return { kind: 'none' };
+  const task = forest.byId.get(focusId);
+  if (task) return { kind: 'task', task };
+  const project = projects.find((p) => p.id === focusId && isLive(p));
+  return project ? { kind: 'project', project } : { kind: 'root' };
+}
+
+export interface TreeRows {
+  forest: TaskForest;
+  page: TreePage;
+  rows: TreeRow[];
+  /** The roots under the page, before grouping. */
+  roots: Task[];
+  /** Whether any project is shown (the "Without a project" label needs one). */
+  projectsShown: boolean;
+  /** Branches with children under the current roots, and the visible projects: what expand-all reaches. */
+  branches: Id[];
+  visibleProjects: Id[];
+}
+
+export function buildTaskRows(input: TreeInput): TreeRows {
+  const forest = taskForest(input.tasks);
+  const { filter } = input;
+  const liveProjects = new Map(input.projects.filter(isLive).map((project) => [project.id, project]));
+  const keep = (task: Task) => filter === null || filter.shown.has(task.id);
+  const kids = (id: Id | undefined) => (forest.children.get(id) ?? []).filter(keep);
+  const page = treePage(input.focusId, forest, input.projects);
+  const projectOf = (task: Task) => (task.projectId !== undefined && liveProjects.has(task.projectId) ? task.projectId : undefined);
+  let roots: Task[];
+  if (page.kind === 'task') roots = kids(page.task.id);
+  else if (page.kind === 'project') roots = kids(undefined).filter((task) => task.projectId === page.project.id);
+  else if (page.kind === 'none') roots = kids(undefined).filter((task) => projectOf(task) === undefined);
+  else roots = kids(undefined);
+
+  const rows: TreeRow[] = [];
+  const branches: Id[] = [];
+  const seen = new Set<Id>();
+  const walk = (tasks: readonly Task[], depth: number, emit: boolean) => {
+    for (const task of tasks) {
+      if (seen.has(task.id)) continue;
+      seen.add(task.id);
+      const children = kids(task.id);
+      const hasChildren = children.length > 0;
+      if (hasChildren) branches.push(task.id);
+      const open = hasChildren && (input.expanded.has(task.id) || (filter?.expanded.has(task.id) ?? false));
+      if (emit) rows.push({ kind: 'task', key: task.id, task, depth, hasChildren, open, dimmed: filter?.dimmed.has(task.id) ?? false });
+      walk(children, depth + 1, emit && open);
+    }
+  };
+
+  const visibleProjects: Id[] = [];
+  let projectsShown = false;
+  if (page.kind === 'root') {
+    const byProject = new Map<Id, Task[]>();
+    const loose: Task[] = [];
+    for (const task of roots) {
+      const projectId = projectOf(task);
+      if (projectId === undefined) loose.push(task);
+      else {
+        const list = byProject.get(projectId);
+        if (list) list.push(task);
+        else byProject.set(projectId, [task]);
+      }
+    }
+    for (const section of projectSections([...liveProjects.values()])) {
+      const members = section.projects.filter((project) => filter === null || filter.projects.has(project.id));
+      if (members.length === 0) continue;
+      const folded = section.group !== undefined && input.collapsedGroups.has(section.group);
+      if (section.group !== undefined) rows.push({ kind: 'group', key: `group:${section.group}`, name: section.group, folded });
+      for (const project of members) {
+        projectsShown = true;
+        if (folded) {
+          walk(byProject.get(project.id) ?? [], 0, false);
+          continue;
+        }
+        visibleProjects.push(project.id);
+        const open = filter !== null || input.openProjects.has(project.id);
+        if (filter === null) rows.push({ kind: 'seam', key: `seam:${project.id}`, projectId: project.id });
+        rows.push({ kind: 'project', key: `project:${project.id}`, project, open });
+        walk(byProject.get(project.id) ?? [], 0, open);
+        if (open) rows.push({ kind: 'add', key: `add:${project.id}`, projectId: project.id });
+      }
+    }
+    if (loose.length > 0 && projectsShown) rows.push({ kind: 'label', key: 'label:none' });
+    walk(loose, 0, true);
+  } else {
+    walk(roots, 0, true);
+  }
+  return { forest, page, rows, roots, projectsShown, branches, visibleProjects };
+}
+
+/** Whether anything that expand-all reaches is open. */
+export function anythingOpen(tree: TreeRows, expanded: ReadonlySet<Id>, openProjects: ReadonlySet<Id>): boolean {
+  return tree.branches.some((id) => expanded.has(id)) || tree.visibleProjects.some((id) => openProjects.has(id));
+}
+
+/** One press: collapses everything reachable when anything is open, otherwise expands all of it. */
+export function toggleAll(tree: TreeRows, expanded: ReadonlySet<Id>, openProjects: ReadonlySet<Id>): { expanded: Set<Id>; openProjects: Set<Id> } {
+  const nextTasks = new Set(expanded);
+  const nextProjects = new Set(openProjects);
+  const open = anythingOpen(tree, expanded, openProjects);
+  for (const id of tree.branches) open ? nextTasks.delete(id) : nextTasks.add(id);
+  for (const id of tree.visibleProjects) open ? nextProjects.delete(id) : nextProjects.add(id);
+  return { expanded: nextTasks, openProjects: nextProjects };
+}
+
+/**
+ * Where a task is opened from elsewhere (a board card): its own page when it has live subtasks,
+ * else the page it lives on (its parent's, its project's, or "Without a project"). None when the
+ * task is not live.
+ */
+export function taskContextPage(tasks: readonly Task[], taskId: Id): string | null | undefined {
+  const forest = taskForest(tasks);
+  const task = forest.byId.get(taskId);
+  if (!task) return undefined;
+  if ((forest.children.get(task.id) ?? []).length > 0) return task.id;
+  if (task.parentId !== undefined && forest.byId.has(task.parentId)) return task.parentId;
+  return task.projectId ?? NO_PROJECT_FOCUS;
+}
+
+/** Live tasks below a task at every depth, done of total (an archived or trashed child hides its branch). */
+export function branchProgress(forest: TaskForest, id: Id): { done: number; total: number } {
+  const progress = { done: 0, total: 0 };
+  const seen = new Set<Id>([id]);
+  const queue: Id[] = [id];
+  while (queue.length > 0) {
+    for (const child of forest.children.get(queue.pop()) ?? []) {
+      if (seen.has(child.id)) continue;
+      seen.add(child.id);
+      queue.push(child.id);
+      progress.total++;
+      if (child.status === 'done') progress.done++;
+    }
+  }
+  return progress;
+}
