@@ -10,6 +10,7 @@ import { isPasswordSpaceEnvelope, rememberKey, spaceEnvelope, spaceKey, writeSpa
 import { storageFailure, type StorageFailure } from '../storageHealth';
 import { measureCryptoStore, type CryptoFigures } from './cryptoBench';
 import { panelBench, type PanelBenchHook } from './panelBench';
+import { taskSeed, type TaskSeedHook } from './taskSeed';
 import { closeNoteBody, noteBodyStore, noteDbName, openNoteBody, persistenceBarrier, rootPersistenceBarrier, SPACE_ID, withNoteBody, workspace } from '../store';
 import { syncNoteMeta } from '../noteMeta';
 import { PlainPersistence } from '../plainPersistence';
@@ -51,6 +52,8 @@ export interface ZekuTestHook {
   measureCrypto(): Promise<CryptoFigures>;
   /** The notes panel benchmark's seeding and bare decode. */
   panelBench: PanelBenchHook;
+  /** Tasks seeded and read through the workspace. */
+  tasks: TaskSeedHook;
 }
 
 let typing: EncryptedPersistence | null = null;
@@ -176,6 +179,7 @@ export function installTestHook(): void {
     }),
     measureCrypto: () => measureCryptoStore(),
     panelBench,
+    tasks: taskSeed,
   };
   (window as unknown as { __zekuTest?: ZekuTestHook }).__zekuTest = hook;
 }

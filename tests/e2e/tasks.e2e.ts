@@ -4,7 +4,7 @@ import { expect, test } from 'vitest';
 import { useTestApp } from './support/testBuild';
 import { openWorkspace } from './support/workspace';
 import { mouseDrag, pointIn } from './support/pointer';
-import { addTasks, projectHeading, taskRow, treeShape } from './support/tasks';
+import { addTasks, newProject, projectHeading, storedTask, taskRow, treeShape } from './support/tasks';
 
 const app = useTestApp();
 
@@ -50,6 +50,113 @@ test('a task nests on a row\'s middle and reorders on its upper and lower part; 
     expect(await stamp.textContent()).toMatch(new RegExp(`^${today.replace(/\./g, '\\.')} \\d\\d:\\d\\d$`));
     // The press on the stamp neither opened a page nor folded the branch.
     expect(await treeShape(page)).toContain('1 Gamma');
+    expect(errors).toEqual([]);
+  } finally {
+    await context.close();
+  }
+}, 90_000);
+
+test('searching finds a word deep in a collapsed branch with its path dimmed and open; leaving the search restores the earlier expansion; the cycle dialog keeps its limits', async () => {
+  const { context, page, errors } = await openWorkspace(app.url, app.newProfile('zeku-tasks-search-'));
+  try {
+    const panel = page.getByTestId('tasks-panel');
+    await newProject(page, 'Work');
+    await addTasks(page, 'Thesis', 'Errand', 'Drill');
+    // Dropped on the project's heading, the task joins the project and the project opens.
+    await mouseDrag(page, await pointIn(taskRow(page, 'Thesis'), 0.5, 0.3), await pointIn(projectHeading(page, 'Work'), 0.5, 0.3));
+    await expect.poll(() => treeShape(page)).toEqual(['0 Thesis', '0 Errand', '0 Drill']);
+    expect((await storedTask(page, 'Thesis'))?.projectId).toBeTruthy();
+    for (const [parent, child] of [['Thesis', 'Chapter zebra'], ['Errand', 'Milk']]) {
+      await taskRow(page, parent!).getByRole('button', { name: 'Open task' }).click();
+      await addTasks(page, child!);
+      await panel.getByRole('button', { name: 'Up one level' }).click();
+    }
+    // The earlier expansion: the project closed, Errand open.
+    await projectHeading(page, 'Work').click();
+    await taskRow(page, 'Errand').click();
+    const before = ['0 Errand', '1 Milk', '0 Drill'];
+    await expect.poll(() => treeShape(page)).toEqual(before);
+    const stored = await page.evaluate(() => [localStorage.getItem('zeku:openTaskBranches'), localStorage.getItem('zeku:openProjects')]);
+
+    await panel.getByRole('button', { name: 'Search tasks' }).click();
+    await panel.getByPlaceholder('Find in tasks').fill('zebra');
+    await expect.poll(() => treeShape(page)).toEqual(['0 Thesis', '1 Chapter zebra']);
+    expect(await panel.locator('.task-row.dimmed .task-title').allTextContents()).toEqual(['Thesis']);
+    expect(await projectHeading(page, 'Work').getAttribute('aria-expanded')).toBe('true');
+    await panel.getByPlaceholder('Find in tasks').press('Escape');
+    await expect.poll(() => treeShape(page)).toEqual(before);
+    expect(await projectHeading(page, 'Work').getAttribute('aria-expanded')).toBe('false');
+    expect(await page.evaluate(() => [localStorage.getItem('zeku:openTaskBranches'), localStorage.getItem('zeku:openProjects')])).toEqual(stored);
+
+    // The cycle dialog: 1 to 500, and used iterations cannot be removed.
+    await taskRow(page, 'Drill').click({ button: 'right' });
+    await page.getByRole('menuitem', { name: 'Add iterations' }).click();
+    const dialog = page.getByRole('dialog');
+    const count = dialog.getByRole('spinbutton');
+    const make = dialog.getByRole('button', { name: 'Make it' });
+    expect(await count.inputValue()).toBe('10');
+    for (const [value, enabled] of [['501', false], ['0', false], ['500', true], ['3', true]] as const) {
+      await count.fill(value);
+      expect(await make.isEnabled()).toBe(enabled);
+    }
+    expect(await dialog.locator('.dialog-hint').textContent()).toBe('This will make: Set 1 … Set 3');
+    await count.press('Enter');
+    await taskRow(page, 'Drill').click();
+    await expect.poll(() => treeShape(page)).toEqual(['0 Errand', '1 Milk', '0 Drill', '1 Set 1', '1 Set 2', '1 Set 3']);
+    await taskRow(page, 'Set 3').getByRole('checkbox').check();
+    await taskRow(page, 'Drill').click({ button: 'right' });
+    await page.getByRole('menuitem', { name: 'Configure iterations' }).click();
+    await count.fill('2');
+    await dialog.getByRole('button', { name: 'Save' }).click();
+    expect(await dialog.locator('.dialog-hint').textContent()).toBe("Can't remove iterations already used");
+    await count.fill('4');
+    await dialog.getByRole('button', { name: 'Save' }).click();
+    await expect.poll(() => dialog.count()).toBe(0);
+    await expect.poll(() => taskRow(page, 'Drill').locator('.task-progress').textContent()).toBe('1/4');
+    expect(errors).toEqual([]);
+  } finally {
+    await context.close();
+  }
+}, 90_000);
+
+test('a project and a group are made, a task dragged onto the grouped project\'s heading joins it, and an archived or trashed subtask is restored under its parent', async () => {
+  const { context, page, errors } = await openWorkspace(app.url, app.newProfile('zeku-tasks-projects-'));
+  try {
+    const panel = page.getByTestId('tasks-panel');
+    await newProject(page, 'Home');
+    await newProject(page, 'Work');
+    // Resting the pointer in the seam above Work offers a new group there.
+    const seam = panel.locator('.project-seam').nth(1);
+    await page.mouse.move(...Object.values(await pointIn(projectHeading(page, 'Home'))) as [number, number]);
+    await seam.hover();
+    await panel.getByRole('button', { name: '+ New group' }).click();
+    await panel.getByPlaceholder('Group name').fill('Life');
+    await panel.getByPlaceholder('Group name').press('Enter');
+    await expect.poll(() => panel.locator('.project-group .group-name').allTextContents()).toEqual(['Life']);
+
+    await addTasks(page, 'Paint');
+    await mouseDrag(page, await pointIn(taskRow(page, 'Paint'), 0.5, 0.3), await pointIn(projectHeading(page, 'Work'), 0.5, 0.3));
+    await expect.poll(async () => (await storedTask(page, 'Paint'))?.projectId !== undefined).toBe(true);
+    await taskRow(page, 'Paint').getByRole('button', { name: 'Open task' }).click();
+    await addTasks(page, 'Brushes');
+    await panel.getByRole('button', { name: 'Up one level' }).click();
+    await taskRow(page, 'Paint').click();
+    await expect.poll(() => treeShape(page)).toEqual(['0 Paint', '1 Brushes']);
+
+    for (const [action, shelf, restore] of [['Archive', 'Archive', 'Restore branch from archive'], ['Delete', 'Trash', 'Restore branch']] as const) {
+      await taskRow(page, 'Brushes').click({ button: 'right' });
+      await page.getByRole('menuitem', { name: action, exact: true }).click();
+      await expect.poll(() => treeShape(page)).toEqual(['0 Paint']);
+      await panel.locator(`[data-task-drop="${shelf.toLowerCase()}"]`).click();
+      const shelfView = page.getByTestId('task-shelf');
+      // The live project is a faded reference holding the shelved branch.
+      await shelfView.getByRole('button', { name: 'Expand all branches' }).click();
+      expect(await shelfView.locator('.project-heading.faded .project-name').allTextContents()).toEqual(['Work']);
+      await shelfView.locator('.task-row').filter({ hasText: 'Brushes' }).getByRole('button', { name: restore }).click();
+      await expect.poll(() => shelfView.locator('.task-row').count()).toBe(0);
+      await shelfView.getByRole('button', { name: 'Back to tasks' }).click();
+      await expect.poll(() => treeShape(page)).toEqual(['0 Paint', '1 Brushes']);
+    }
     expect(errors).toEqual([]);
   } finally {
     await context.close();

@@ -31,3 +31,26 @@ export const cardTitles = (page: Page, column: string) => page.locator(`[data-ka
 
 export const card = (page: Page, title: string): Locator =>
   page.locator('[data-kanban-task-id]').filter({ has: page.locator('.card-title').getByText(title, { exact: true }) });
+
+type HookWindow = Window & { __zekuTest: { tasks: { create(inits: object[]): Promise<string[]>; update(id: string, patch: object): Promise<void>; byTitle(title: string): unknown } } };
+
+/** Seeds tasks through the workspace; resolves with their ids once stored. */
+export function seedTasks(page: Page, inits: object[]): Promise<string[]> {
+  return page.evaluate((list) => (window as unknown as HookWindow).__zekuTest.tasks.create(list), inits);
+}
+
+export function updateTask(page: Page, id: string, patch: object): Promise<void> {
+  return page.evaluate(([taskId, change]) => (window as unknown as HookWindow).__zekuTest.tasks.update(taskId as string, change as object), [id, patch] as const);
+}
+
+export function storedTask(page: Page, title: string): Promise<{ id: string; status: string; due?: string; parentId?: string; projectId?: string } | null> {
+  return page.evaluate((t) => (window as unknown as HookWindow).__zekuTest.tasks.byTitle(t), title) as never;
+}
+
+/** Creates a project with the "New project" dialog. */
+export async function newProject(page: Page, name: string): Promise<void> {
+  await page.locator('[data-testid="tasks-panel"]').getByRole('button', { name: 'New project' }).click();
+  await page.getByRole('dialog').getByPlaceholder('Project name').fill(name);
+  await page.getByRole('dialog').getByRole('button', { name: 'Create' }).click();
+  await projectHeading(page, name).waitFor();
+}
