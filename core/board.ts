@@ -6,7 +6,7 @@ import { compareKanbanProjection, placeInColumn, type Place, type Slot } from '.
 import { readRecord } from './records';
 import { getTask, updateTask, writeTaskKey } from './tasks';
 
-function isOnBoard(task: Task): boolean {
+export function isOnBoard(task: Task): boolean {
   return task.onBoard === true && isLive(task);
 }
 

@@ -48,7 +48,7 @@ export function trashRoots(ws: WorkspaceDoc): Task[] {
   return trashRootsOf(listTasks(ws));
 }
 
-function trashRootsOf(tasks: readonly Task[]): Task[] {
+export function trashRootsOf(tasks: readonly Task[]): Task[] {
   const index = byId(tasks);
   return tasks.filter((task) => {
     if (task.deletedAt === undefined) return false;
@@ -59,7 +59,10 @@ function trashRootsOf(tasks: readonly Task[]): Task[] {
 
 /** One row per archived branch that is not in the trash. */
 export function archiveRoots(ws: WorkspaceDoc): Task[] {
-  const tasks = listTasks(ws);
+  return archiveRootsOf(listTasks(ws));
+}
+
+export function archiveRootsOf(tasks: readonly Task[]): Task[] {
   const index = byId(tasks);
   return tasks.filter((task) => {
     if (task.archivedAt === undefined || task.deletedAt !== undefined) return false;

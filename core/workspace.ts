@@ -33,7 +33,7 @@ export { RESERVED_TAG_DEFAULTS, type ReservedTagKind } from './reservedTags';
 export { NOTE_VERSION_LIMIT } from './noteVersions';
 export { DAILY_REMINDER_CHARACTER_LIMIT, clampDailyReminder } from './dailyReminder';
 export { TaskRuleError } from './tasks';
-export { TASK_TRASH_RETENTION_MS, COMPLETED_BRANCH_ARCHIVE_AFTER_MS } from './taskLifecycle';
+export { TASK_TRASH_RETENTION_MS, COMPLETED_BRANCH_ARCHIVE_AFTER_MS, archiveRootsOf, trashRootsOf } from './taskLifecycle';
 export { MAX_CYCLE_ITERATIONS } from './cycles';
 export { TASK_GRAPH_REPAIR_ORIGIN } from './taskGraphRepair';
 export { compareKanbanProjection, compareCalendarProjection, type Slot, type Place } from './projectionOrder';

@@ -6,7 +6,8 @@ import { localeTag, tr, useLanguage } from '../../i18n';
 import { dropClass, type DropTarget } from '../drag/dragRules';
 import { useForeignDropTarget } from '../drag/useForeignDropTarget';
 import { useTreeDrag } from '../drag/useTreeDrag';
-import { useQuery } from '../hooks';
+import { isOnBoard } from '../../../core/board';
+import { useTaskRecords } from '../tasks/useTaskRecords';
 import { useShell } from '../shellContext';
 import { TaskContextMenu, taskMenuPlace } from '../tasks/TaskContextMenu';
 import { dropIntoTaskTree } from '../tasks/dropIntoTaskTree';
@@ -25,9 +26,8 @@ function isStatus(value: string | null): value is TaskStatus {
 export function Board() {
   const [language] = useLanguage();
   const { workspace, nav } = useShell();
-  const onBoard = useQuery((ws) => ws.kanbanTasks(), []);
-  const tasks = useQuery((ws) => ws.listTasks(), []);
-  const projects = useQuery((ws) => ws.listProjects(), []);
+  const [tasks, projects] = useTaskRecords();
+  const onBoard = useMemo(() => tasks.filter(isOnBoard), [tasks]);
   const forest = useMemo(() => taskForest(tasks), [tasks]);
   const colors = useMemo(() => projectColors(projects), [projects]);
   const columns = useMemo(() => boardColumns(onBoard), [onBoard]);

@@ -2,7 +2,8 @@
 // restore and the next step down instead of open.
 import { useMemo, useState } from 'react';
 import { tr } from '../../i18n';
-import { useQuery } from '../hooks';
+import { archiveRootsOf, trashRootsOf } from '../../../core/workspace';
+import { useTaskRecords } from './useTaskRecords';
 import { useShell } from '../shellContext';
 import { Icon } from '../ui/icons';
 import { TaskRow } from './TaskRow';
@@ -14,9 +15,8 @@ export function TaskShelf({ kind, onClose, onHide }: { kind: ShelfKind; onClose(
   const { workspace } = useShell();
   const [query, setQuery] = useState('');
   const [open, setOpen] = useState<ReadonlySet<string>>(new Set());
-  const roots = useQuery((ws) => (kind === 'archive' ? ws.archiveRoots() : ws.trashRoots()), [kind]);
-  const tasks = useQuery((ws) => ws.listTasks(), []);
-  const projects = useQuery((ws) => ws.listProjects(), []);
+  const [tasks, projects] = useTaskRecords();
+  const roots = useMemo(() => (kind === 'archive' ? archiveRootsOf(tasks) : trashRootsOf(tasks)), [kind, tasks]);
   const { rows, openable } = useMemo(() => shelfRows({ kind, roots, tasks, projects, query, open }), [kind, roots, tasks, projects, query, open]);
   const anyOpen = openable.some((id) => open.has(id));
   const toggle = (id: string) =>

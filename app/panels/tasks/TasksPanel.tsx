@@ -6,7 +6,6 @@ import { tr, useLanguage } from '../../i18n';
 import { dropClass, isCalendarDateZone, sideOf, type DropTarget } from '../drag/dragRules';
 import { cardUnderPointer } from '../drag/dragDom';
 import { useTreeDrag } from '../drag/useTreeDrag';
-import { useQuery } from '../hooks';
 import { useScrollView } from '../notes/useVirtualRows';
 import { useShell } from '../shellContext';
 import { NewProjectDialog, ProjectContextMenu, ProjectDialog, ProjectGroupHeader, ProjectGroupSeam, ProjectHeading } from './ProjectParts';
@@ -16,7 +15,9 @@ import { TaskRow } from './TaskRow';
 import { TaskShelf } from './TaskShelf';
 import { taskDropMove } from './taskDrop';
 import { COLLAPSED_PROJECT_GROUPS_KEY, OPEN_PROJECTS_KEY, OPEN_TASK_BRANCHES_KEY } from './taskPrefs';
-import { anythingOpen, branchProgress, buildTaskRows, filterTaskTree, toggleAll, type TreePage } from './taskTree';
+import { anythingOpen, branchProgress, buildTaskRows, filterTaskTree, taskForest, TitleSearch, toggleAll, type TreePage, type TreeSearch } from './taskTree';
+import { useTaskRecords } from './useTaskRecords';
+import { archiveRootsOf, trashRootsOf } from '../../../core/workspace';
 import { rowOffsets, rowsInView } from './treeLayout';
 import { toggled, useStoredSet } from './useStoredSet';
 import './tasks.css';
@@ -41,9 +42,10 @@ function composePlaceholder(page: TreePage, filtering: boolean): Parameters<type
 
 function TaskColumn() {
   const { workspace, nav } = useShell();
-  const tasks = useQuery((ws) => ws.listTasks(), []);
-  const projects = useQuery((ws) => ws.listProjects(), []);
-  const shelfCounts = useQuery((ws) => ({ archive: ws.archiveRoots().length, trash: ws.trashRoots().length }), []);
+  const [tasks, projects] = useTaskRecords();
+  const shelfCounts = useMemo(() => ({ archive: archiveRootsOf(tasks).length, trash: trashRootsOf(tasks).length }), [tasks]);
+  const forest = useMemo(() => taskForest(tasks), [tasks]);
+  const engines = useMemo<TreeSearch>(() => ({ tasks: new TitleSearch(), projects: new TitleSearch() }), []);
   const [expanded, setExpanded] = useStoredSet(OPEN_TASK_BRANCHES_KEY);
   const [openProjects, setOpenProjects] = useStoredSet(OPEN_PROJECTS_KEY);
   const [collapsedGroups, setCollapsedGroups] = useStoredSet(COLLAPSED_PROJECT_GROUPS_KEY);
@@ -60,13 +62,13 @@ function TaskColumn() {
   const box = useRef<HTMLDivElement>(null);
   const touchScreen = useMemo(() => typeof matchMedia === 'function' && matchMedia('(pointer: coarse)').matches, []);
 
-  const filter = useMemo(() => (filtering ? filterTaskTree(tasks, projects, query) : null), [filtering, tasks, projects, query]);
+  const filter = useMemo(() => (filtering ? filterTaskTree(tasks, projects, query, engines) : null), [filtering, tasks, projects, query, engines]);
   const focusId = nav.taskFocusId;
   const tree = useMemo(
-    () => buildTaskRows({ tasks, projects, focusId, expanded, openProjects, collapsedGroups, filter }),
-    [tasks, projects, focusId, expanded, openProjects, collapsedGroups, filter],
+    () => buildTaskRows({ tasks, forest, projects, focusId, expanded, openProjects, collapsedGroups, filter }),
+    [tasks, forest, projects, focusId, expanded, openProjects, collapsedGroups, filter],
   );
-  const { page, forest } = tree;
+  const { page } = tree;
   const layout = useMemo(() => rowOffsets(tree.rows), [tree.rows]);
   const view = useScrollView(box);
   const shown = rowsInView(layout.tops, layout.total, view.top, view.height);

@@ -1,10 +1,10 @@
 // The task column's tree as rows on screen, built from plain task and project records: the pages,
 // grouping by project and group, the remembered and the searched expansion, and the in-place search.
 import type { Id } from '../../../core/ids';
-import { isLive, type Project, type Task } from '../../../core/model';
+import { isLive, type Progress, type Project, type Task } from '../../../core/model';
 import { byOrder } from '../../../core/order';
 import { projectSections } from '../../../core/projectGroups';
-import { search, type SearchDoc } from '../../../core/search';
+import { SearchCache, type SearchDoc } from '../../../core/search';
 
 /** The page "Without a project". */
 export const NO_PROJECT_FOCUS = 'project:none';
@@ -47,18 +47,39 @@ export interface TaskFilter {
   projects: ReadonlySet<Id>;
 }
 
-const titleDoc = (id: string, title: string): SearchDoc => ({ id, title, tags: [], text: '' });
+/**
+ * Title search over records that change little between keystrokes: the documents are made once
+ * per records array and the engine keeps its prepared copies and the last query's matches.
+ */
+export class TitleSearch {
+  private readonly cache = new SearchCache();
+  private made: { records: readonly unknown[]; docs: SearchDoc[] } | null = null;
+
+  find<T extends { id: string }>(records: readonly T[], titleOf: (record: T) => string, query: string): Set<string> {
+    if (this.made?.records !== records) this.made = { records, docs: records.map((r) => ({ id: r.id, title: titleOf(r), tags: [], text: '' })) };
+    return new Set(this.cache.search(this.made.docs, query, { limit: Number.MAX_SAFE_INTEGER }).map((hit) => hit.id));
+  }
+}
+
+export interface TreeSearch {
+  tasks: TitleSearch;
+  projects: TitleSearch;
+}
 
 /**
  * Tasks matched on their titles, projects on their names (a project match and a task match are
  * alternatives); every matched task with its ancestors up to 32 levels. None for a blank query.
  */
-export function filterTaskTree(tasks: readonly Task[], projects: readonly Project[], query: string): TaskFilter | null {
+export function filterTaskTree(
+  tasks: readonly Task[],
+  projects: readonly Project[],
+  query: string,
+  engines: TreeSearch = { tasks: new TitleSearch(), projects: new TitleSearch() },
+): TaskFilter | null {
   if (query.trim() === '') return null;
-  const live = tasks.filter(isLive);
-  const byId = new Map(live.map((task) => [task.id, task]));
-  const hits = search(live.map((task) => titleDoc(task.id, task.title)), query, Number.MAX_SAFE_INTEGER);
-  const matched = new Set(hits.map((hit) => hit.id));
+  const byId = new Map<Id, Task>();
+  for (const task of tasks) if (isLive(task)) byId.set(task.id, task);
+  const matched = new Set([...engines.tasks.find(tasks, (task) => task.title, query)].filter((id) => byId.has(id)));
   const shown = new Set<Id>(matched);
   const dimmed = new Set<Id>();
   const expanded = new Set<Id>();
@@ -75,9 +96,8 @@ export function filterTaskTree(tasks: readonly Task[], projects: readonly Projec
       parentId = parent.parentId;
     }
   }
-  const liveProjects = projects.filter(isLive);
-  const projectHits = search(liveProjects.map((project) => titleDoc(project.id, project.name)), query, Number.MAX_SAFE_INTEGER);
-  const shownProjects = new Set<Id>(projectHits.map((hit) => hit.id));
+  const liveProjects = new Set(projects.filter(isLive).map((project) => project.id));
+  const shownProjects = new Set<Id>([...engines.projects.find(projects, (project) => project.name, query)].filter((id) => liveProjects.has(id)));
   for (const id of shown) {
     const projectId = byId.get(id)?.projectId;
     if (projectId !== undefined) shownProjects.add(projectId);
@@ -130,6 +150,8 @@ export type TreeRow =
 
 export interface TreeInput {
   tasks: readonly Task[];
+  /** The tasks' forest when the caller keeps one. */
+  forest?: TaskForest;
   projects: readonly Project[];
   focusId: string | null;
   expanded: ReadonlySet<Id>;
@@ -164,7 +186,7 @@ export interface TreeRows {
 }
 
 export function buildTaskRows(input: TreeInput): TreeRows {
-  const forest = taskForest(input.tasks);
+  const forest = input.forest ?? taskForest(input.tasks);
   const { filter } = input;
   const liveProjects = new Map(input.projects.filter(isLive).map((project) => [project.id, project]));
   const keep = (task: Task) => filter === null || filter.shown.has(task.id);
@@ -263,8 +285,23 @@ export function taskContextPage(tasks: readonly Task[], taskId: Id): string | nu
   return task.projectId ?? NO_PROJECT_FOCUS;
 }
 
-/** Live tasks below a task at every depth, done of total (an archived or trashed child hides its branch). */
-export function branchProgress(forest: TaskForest, id: Id): { done: number; total: number } {
+const progressOf = new WeakMap<TaskForest, Map<Id, Progress>>();
+
+/**
+ * Live tasks below a task at every depth, done of total (an archived or trashed child hides its
+ * branch); the same object for the same forest, so rows drawn from it stay memoised.
+ */
+export function branchProgress(forest: TaskForest, id: Id): Progress {
+  let known = progressOf.get(forest);
+  if (!known) progressOf.set(forest, (known = new Map()));
+  const cached = known.get(id);
+  if (cached) return cached;
+  const progress = countBranch(forest, id);
+  known.set(id, progress);
+  return progress;
+}
+
+function countBranch(forest: TaskForest, id: Id): Progress {
   const progress = { done: 0, total: 0 };
   const seen = new Set<Id>([id]);
   const queue: Id[] = [id];
