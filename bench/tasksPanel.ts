@@ -3,7 +3,7 @@
 // an in-place search keystroke, and the frames while a task is dragged down the long list with
 // the list scrolling under it. Prints its figures; it asserts nothing.
 import { mkdtempSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { loadavg, tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { Workspace } from '../core/workspace';
 import { populateWorkspace } from './fixtures/workspaceFixture';
@@ -152,7 +152,8 @@ try {
 
   const shown = (pairs: [number, number][]) => pairs.map((p) => p[0]);
   const framed = (pairs: [number, number][]) => pairs.map((p) => p[1]);
-  console.log(`Chromium, the fixture's ${summary.tasks.toLocaleString('en')} tasks in ${summary.projects} projects (${live} in the column's read of the workspace), whole tree ${figures.height} tall:`);
+  console.log(`(machine load average over the last minute: ${loadavg()[0]!.toFixed(1)}; frame times are wall-clock and suffer from other work on the machine)`);
+  console.log(`Chromium, the fixture's ${summary.tasks.toLocaleString('en')} tasks in ${summary.projects} projects (${live} left after start-up's upkeep purged the expired trash), whole tree ${figures.height} tall:`);
   console.log(`  first render of the whole tree (${figures.whole.length}, every project and branch opened at once): until shown median ${ms(percentile(shown(figures.whole), 50))}, max ${ms(Math.max(...shown(figures.whole)))}; until the next frame median ${ms(percentile(framed(figures.whole), 50))}, max ${ms(Math.max(...framed(figures.whole)))}   [target < 100 ms]`);
   console.log(`  re-render after ticking one task (${figures.ticks.length}): until shown median ${ms(percentile(shown(figures.ticks), 50))}, p95 ${ms(percentile(shown(figures.ticks), 95))}; until the next frame p95 ${ms(percentile(framed(figures.ticks), 95))}   [target < 16 ms]`);
   console.log(`  in-place search keystroke (${figures.keys.length}): until shown median ${ms(percentile(shown(figures.keys), 50))}, p95 ${ms(percentile(shown(figures.keys), 95))}; until the next frame p95 ${ms(percentile(framed(figures.keys), 95))}   [target < 16 ms]`);

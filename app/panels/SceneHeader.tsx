@@ -221,6 +221,11 @@ export function SceneHeader({ libraryShown, libraryMounted }: { libraryShown: bo
         // A view may place its own toolbar here.
         <div className="header-host" />
       )}
+      {!inFocus && mounts.tasks !== null && nav.hiddenPanels.has('tasks') && (
+        <IconButton label={tr('show-right-panel')} title={tr('show-tasks')} onClick={() => nav.showColumn('tasks')}>
+          ‹
+        </IconButton>
+      )}
     </header>
   );
 }
