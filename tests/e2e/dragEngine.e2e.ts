@@ -83,6 +83,8 @@ test('a finger held 300 ms on a row drags it; a quick flick scrolls the list and
   const browser = await launchChromium();
   try {
     const context = await browser.newContext({ hasTouch: true, viewport: { width: 1280, height: 820 } });
+    // The page's clock is the test's, so the hold is timed exactly however busy the machine is.
+    await context.clock.install();
     const page = await context.newPage();
     await page.goto(app.url);
     await page.getByTestId('workspace').waitFor();
@@ -92,8 +94,13 @@ test('a finger held 300 ms on a row drags it; a quick flick scrolls the list and
 
     const from = await pointIn(taskRow(page, 'Beta'), 0.5, 0.4);
     const onto = await pointIn(taskRow(page, 'Alpha'), 0.5, 0.4);
+    await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 1000);
     await finger.down(from);
-    await page.waitForTimeout(300);
+    await page.clock.runFor(250);
+    expect(await page.locator('.task-row.dragging').count()).toBe(0);
+    await page.clock.runFor(50);
+    await expect.poll(() => page.locator('.task-row.dragging').count()).toBe(1);
+    await page.clock.resume();
     await finger.move(from, onto);
     await finger.up();
     await expect.poll(async () => (await treeShape(page)).slice(0, 3)).toEqual(['0 Alpha', '1 Beta', '0 Row 1']);
