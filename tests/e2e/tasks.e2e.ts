@@ -87,6 +87,10 @@ test('searching finds a word deep in a collapsed branch with its path dimmed and
     await expect.poll(() => treeShape(page)).toEqual(before);
     expect(await projectHeading(page, 'Work').getAttribute('aria-expanded')).toBe('false');
     expect(await page.evaluate(() => [localStorage.getItem('zeku:openTaskBranches'), localStorage.getItem('zeku:openProjects')])).toEqual(stored);
+    // Inside the project the path the search opened is closed again.
+    await projectHeading(page, 'Work').click();
+    await expect.poll(() => treeShape(page)).toEqual(['0 Thesis', ...before]);
+    await projectHeading(page, 'Work').click();
 
     // The cycle dialog: 1 to 500, and used iterations cannot be removed.
     await taskRow(page, 'Drill').click({ button: 'right' });
