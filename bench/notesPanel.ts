@@ -4,9 +4,6 @@
 // FlexSearch over the same texts (in Node): index build, memory, per-keystroke time.
 // Prints its figures; it asserts nothing.
 import { spawnSync } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
 import { performance } from 'node:perf_hooks';
 import { setFlagsFromString } from 'node:v8';
 import { runInNewContext } from 'node:vm';
@@ -16,21 +13,15 @@ import { Document as FlexDocument } from 'flexsearch';
 import { SearchCache, type SearchDoc } from '../core/search';
 import { Workspace } from '../core/workspace';
 import { generateTextFixture } from './fixtures/textFixture';
+import { median, ms, percentile, type BenchTiming } from './fixtures/figures';
+import { openBenchBrowser } from './fixtures/benchBrowser';
 import { populateWorkspace } from './fixtures/workspaceFixture';
-import { launchPersistentChromium, serveBuiltApp } from '../tests/e2e/support/browser';
-import { buildTestApp } from '../tests/e2e/support/testBuild';
 import type { ZekuTestHook } from '../app/testing/e2eHook';
 
 const NOTES = 10_000;
 const STARTS = 3;
 const TYPED = ['garden plan', 'бюджет', 'zephyrine', 'meeting report'];
 
-function percentile(values: number[], p: number): number {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.min(sorted.length - 1, Math.max(0, Math.ceil((p / 100) * sorted.length) - 1))]!;
-}
-const median = (values: number[]) => percentile(values, 50);
-const ms = (value: number) => `${value.toFixed(1)} ms`;
 
 /** Every prefix of every phrase, as typed one key at a time. */
 function keystrokes(): string[] {
@@ -60,17 +51,11 @@ if (engineIndex >= 0) {
 }
 
 // ---- Chromium ----
-// A folder of its own: the browser tests rebuild theirs while they run.
-const app = await serveBuiltApp(await buildTestApp('build/dist-bench-notes'));
-const profile = mkdtempSync(join(tmpdir(), 'zeku-bench-notes-'));
-const context = await launchPersistentChromium(profile);
-// tsx names the functions it compiles with a helper that the page does not have.
-await context.addInitScript({ content: 'globalThis.__name = (fn) => fn;' });
+const bench = await openBenchBrowser('notes');
+const { context } = bench;
+const app = bench;
 try {
-  const seed = await context.newPage();
-  await seed.goto(`${app.url}?bare`);
-  await seed.waitForFunction(() => 'panelBench' in ((window as { __zekuTest?: object }).__zekuTest ?? {}));
-  await seed.evaluate((update) => (window as unknown as { __zekuTest: ZekuTestHook }).__zekuTest.panelBench.storeRoot(update), Buffer.from(rootUpdate).toString('base64'));
+  const seed = await bench.seedRoot(rootUpdate);
   for (let i = 0; i < textEntries.length; i += 1000) {
     await seed.evaluate((chunk) => (window as unknown as { __zekuTest: ZekuTestHook }).__zekuTest.panelBench.storeTexts(chunk), textEntries.slice(i, i + 1000));
   }
@@ -110,18 +95,7 @@ try {
   // until the next frame after that.
   const timings = await page.evaluate(async (typed) => {
     const list = () => document.querySelector<HTMLElement>('.notes-list')!;
-    const channel = new MessageChannel();
-    const tick = () => new Promise<void>((resolve) => {
-      channel.port1.onmessage = () => resolve();
-      channel.port2.postMessage(null);
-    });
-    const nextFrame = () => new Promise<void>((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
-    async function until(check: () => boolean, started: number): Promise<[number, number]> {
-      while (!check()) await tick();
-      const shown = performance.now() - started;
-      await nextFrame();
-      return [shown, performance.now() - started];
-    }
+    const { nextFrame, until } = (window as unknown as { __benchTiming: BenchTiming }).__benchTiming;
     const filters: [number, number][] = [];
     const tagRow = (name: string) => [...document.querySelectorAll<HTMLElement>('.tag-tree-row')].find((row) => row.dataset.tagBranch === name)!;
     const allRow = document.querySelector<HTMLElement>('[data-tag-root]')!;
@@ -172,9 +146,7 @@ try {
   console.log(`  search keystroke (${timings.keys.length}): until the list shows it p50 ${ms(median(timings.keys.map((k) => k[0])))}, p95 ${ms(percentile(timings.keys.map((k) => k[0]), 95))}; until the next frame p95 ${ms(percentile(timings.keys.map((k) => k[1]), 95))}   [target p95 < 16 ms]`);
   console.log(`  scrolling ${Math.round(timings.rows).toLocaleString('en')} rows top to bottom (${timings.frames.length} frames): longest frame ${ms(Math.max(...timings.frames))}, p95 ${ms(percentile(timings.frames, 95))}   [target: none > 32 ms]`);
 } finally {
-  await context.close();
-  await app.close();
-  rmSync(profile, { recursive: true, force: true });
+  await bench.close();
 }
 
 // ---- Search libraries, in Node over the same texts ----

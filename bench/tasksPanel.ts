@@ -2,24 +2,16 @@
 // render of the whole tree (every project and branch open), the re-render after ticking one task,
 // an in-place search keystroke, and the frames while a task is dragged down the long list with
 // the list scrolling under it. Prints its figures; it asserts nothing.
-import { mkdtempSync, rmSync } from 'node:fs';
-import { loadavg, tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { loadavg } from 'node:os';
 import { Workspace } from '../core/workspace';
 import { populateWorkspace } from './fixtures/workspaceFixture';
-import { launchPersistentChromium, serveBuiltApp } from '../tests/e2e/support/browser';
-import { buildTestApp } from '../tests/e2e/support/testBuild';
-import type { ZekuTestHook } from '../app/testing/e2eHook';
 import * as Y from 'yjs';
+import { ms, percentile, type BenchTiming } from './fixtures/figures';
+import { openBenchBrowser } from './fixtures/benchBrowser';
 
 const ROUNDS = 5;
 const TYPED = ['plan', 'review garden', 'zzz'];
 
-function percentile(values: number[], p: number): number {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.min(sorted.length - 1, Math.max(0, Math.ceil((p / 100) * sorted.length) - 1))]!;
-}
-const ms = (value: number) => `${value.toFixed(1)} ms`;
 
 const workspace = new Workspace();
 const summary = populateWorkspace(workspace, { notes: 100, tasks: 5_000, projects: 24 });
@@ -27,38 +19,21 @@ const rootUpdate = Y.encodeStateAsUpdate(workspace.doc);
 const projectIds = workspace.listProjects().map((project) => project.id);
 const branchIds = workspace.listTasks().map((task) => task.id);
 
-const app = await serveBuiltApp(await buildTestApp('build/dist-bench-tasks'));
-const profile = mkdtempSync(join(tmpdir(), 'zeku-bench-tasks-'));
-const context = await launchPersistentChromium(profile);
-await context.addInitScript({ content: 'globalThis.__name = (fn) => fn;' });
+const bench = await openBenchBrowser('tasks');
+const { context } = bench;
 try {
-  const seed = await context.newPage();
-  await seed.goto(`${app.url}?bare`);
-  await seed.waitForFunction(() => 'panelBench' in ((window as { __zekuTest?: object }).__zekuTest ?? {}));
-  await seed.evaluate((update) => (window as unknown as { __zekuTest: ZekuTestHook }).__zekuTest.panelBench.storeRoot(update), Buffer.from(rootUpdate).toString('base64'));
-  await seed.close();
+  await (await bench.seedRoot(rootUpdate)).close();
 
   const page = await context.newPage();
   await page.setViewportSize({ width: 1280, height: 820 });
-  await page.goto(app.url);
+  await page.goto(bench.url);
   await page.locator('[data-testid="tasks-panel"]').waitFor({ timeout: 60_000 });
   const live = await page.locator('[data-testid="tasks-panel"]').getAttribute('data-task-count');
 
   const figures = await page.evaluate(
     async ({ rounds, typed, projects, branches }) => {
       const panel = () => document.querySelector<HTMLElement>('[data-testid="tasks-panel"]')!;
-      const channel = new MessageChannel();
-      const tick = () => new Promise<void>((resolve) => {
-        channel.port1.onmessage = () => resolve();
-        channel.port2.postMessage(null);
-      });
-      const nextFrame = () => new Promise<void>((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
-      async function until(check: () => boolean, started: number): Promise<[number, number]> {
-        while (!check()) await tick();
-        const shown = performance.now() - started;
-        await nextFrame();
-        return [shown, performance.now() - started];
-      }
+      const { nextFrame, until } = (window as unknown as { __benchTiming: BenchTiming }).__benchTiming;
       const toggle = () => [...panel().querySelectorAll<HTMLButtonElement>('.tasks-top button')].find((b) => /all branches/.test(b.getAttribute('aria-label') ?? ''))!;
       const rowsShown = () => panel().querySelectorAll('.task-row').length;
 
@@ -159,7 +134,5 @@ try {
   console.log(`  in-place search keystroke (${figures.keys.length}): until shown median ${ms(percentile(shown(figures.keys), 50))}, p95 ${ms(percentile(shown(figures.keys), 95))}; until the next frame p95 ${ms(percentile(framed(figures.keys), 95))}   [target < 16 ms]`);
   console.log(`  dragging over the long list (${frames.length} frames, the list auto-scrolled ${Math.round(scrolledTo - scrolledFrom)} px): longest frame ${ms(Math.max(...frames))}, p95 ${ms(percentile(frames, 95))}, frames over 32 ms: ${frames.filter((f) => f > 32).length}   [target: none > 32 ms]`);
 } finally {
-  await context.close();
-  await app.close();
-  rmSync(profile, { recursive: true, force: true });
+  await bench.close();
 }

@@ -6,9 +6,13 @@ import { listTasks } from './tasks';
 
 /** Counts the live tasks below the task at every depth; an archived or trashed child hides its branch. */
 export function taskProgress(ws: WorkspaceDoc, id: Id): Progress {
+  if (!ws.tasks.has(id)) return { done: 0, total: 0 };
+  return progressBelow(childIndex(listTasks(ws).filter(isLive)), id);
+}
+
+/** Done of total among the tasks below `id` in an index of children, each counted once even in a loop. */
+export function progressBelow(index: ReadonlyMap<Id | undefined, readonly Task[]>, id: Id): Progress {
   const progress: Progress = { done: 0, total: 0 };
-  if (!ws.tasks.has(id)) return progress;
-  const index = childIndex(listTasks(ws).filter(isLive));
   const seen = new Set<Id>([id]);
   const queue: Id[] = [id];
   while (queue.length > 0) {

@@ -2,7 +2,7 @@
 // moves, ticking, in-place search, the cycle dialog, projects and groups, archive and trash.
 import { expect, test } from 'vitest';
 import { useTestApp } from './support/testBuild';
-import { openWorkspace } from './support/workspace';
+import { newNote, openWorkspace } from './support/workspace';
 import { mouseDrag, pointIn } from './support/pointer';
 import { addTasks, newProject, projectHeading, storedTask, taskRow, treeShape } from './support/tasks';
 
@@ -166,3 +166,24 @@ test('a project and a group are made, a task dragged onto the grouped project\'s
     await context.close();
   }
 }, 90_000);
+
+test('the open note is linked to a task with one press and unlinked with two', async () => {
+  const { context, page, errors } = await openWorkspace(app.url, app.newProfile('zeku-tasks-link-'));
+  try {
+    await newNote(page, '# Plan\ntext');
+    await addTasks(page, 'Call');
+    await taskRow(page, 'Call').getByRole('button', { name: 'Open task' }).click();
+    const panel = page.getByTestId('tasks-panel');
+    await panel.getByRole('button', { name: 'Link open note to task' }).click();
+    const unlink = panel.getByRole('button', { name: 'Unlink note' });
+    expect(await unlink.getAttribute('title')).toBe('Unlink “Call”');
+    await unlink.click();
+    const confirm = panel.getByRole('button', { name: 'Confirm unlinking' });
+    expect([await confirm.textContent(), await confirm.getAttribute('title')]).toEqual(['?', 'Press again to unlink']);
+    await confirm.click();
+    expect(await panel.getByRole('button', { name: 'Link open note to task' }).getAttribute('title')).toBe('Link to “Call”');
+    expect(errors).toEqual([]);
+  } finally {
+    await context.close();
+  }
+}, 60_000);

@@ -3,6 +3,7 @@
 import type { Id } from '../../../core/ids';
 import { isLive, type Progress, type Project, type Task } from '../../../core/model';
 import { byOrder } from '../../../core/order';
+import { progressBelow } from '../../../core/progress';
 import { projectSections } from '../../../core/projectGroups';
 import { SearchCache, type SearchDoc } from '../../../core/search';
 
@@ -296,23 +297,7 @@ export function branchProgress(forest: TaskForest, id: Id): Progress {
   if (!known) progressOf.set(forest, (known = new Map()));
   const cached = known.get(id);
   if (cached) return cached;
-  const progress = countBranch(forest, id);
+  const progress = progressBelow(forest.children, id);
   known.set(id, progress);
-  return progress;
-}
-
-function countBranch(forest: TaskForest, id: Id): Progress {
-  const progress = { done: 0, total: 0 };
-  const seen = new Set<Id>([id]);
-  const queue: Id[] = [id];
-  while (queue.length > 0) {
-    for (const child of forest.children.get(queue.pop()) ?? []) {
-      if (seen.has(child.id)) continue;
-      seen.add(child.id);
-      queue.push(child.id);
-      progress.total++;
-      if (child.status === 'done') progress.done++;
-    }
-  }
   return progress;
 }
