@@ -140,7 +140,7 @@ test('a tag branch moves by dragging, a reserved root stays, deleting the filter
     await newNote(page, '# Plan\ntext');
     await addTag(page, 'work/zeku');
     await expect.poll(() => page.getByRole('treeitem', { name: /work/ }).count()).toBe(1);
-    await page.getByRole('button', { name: 'Expand all branches' }).click();
+    await page.getByTestId('library').getByRole('button', { name: 'Expand all branches' }).click();
     const branch = page.locator('[data-tag-branch="work/zeku"]');
     await branch.dragTo(page.locator('[data-tag-root]'));
     await expect.poll(() => page.getByTestId('tag-bar').locator('.tag-chip').allTextContents()).toEqual(['zeku×']);
