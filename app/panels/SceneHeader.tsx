@@ -15,7 +15,7 @@ import { deleteNotePermanently, restoreToActive } from './notes/noteActions';
 export const SWITCHER_FOLD_WIDTH = 560;
 
 // Views get their icons as their screens arrive.
-const VIEW_ICONS: Partial<Record<MainView, IconName>> = { note: 'note' };
+const VIEW_ICONS: Partial<Record<MainView, IconName>> = { note: 'note', kanban: 'kanban' };
 
 function ViewIcon({ view }: { view: MainView }) {
   const name = VIEW_ICONS[view];

@@ -3,6 +3,7 @@
 import { expect, test } from 'vitest';
 import type { Page } from 'playwright-core';
 import { en } from '../../app/i18n/en';
+import { qslText } from '../../app/i18n/qsl';
 import { useTestApp } from './support/testBuild';
 import { newNote, openNote, openTitle, openWorkspace, row, rowTitles } from './support/workspace';
 
@@ -179,7 +180,11 @@ test('switching the language to Russian, then Kazakh in both scripts, changes ev
     await chooseLanguage(page, button, language);
     await page.getByRole('button', { name: label, exact: true }).waitFor();
     const texts = await visibleTexts(page);
-    const lettered = texts.filter((text) => /\p{L}/u.test(text) && !UNTRANSLATED.has(text));
+    // A Latin Kazakh text that is exactly its Cyrillic text transliterated is translated, even when
+    // it reads like the English word ("Канбан" is "Kanban").
+    const cyrillicKazakh = seen.get('Қазақша') ?? [];
+    const transliterated = (text: string) => language === 'Qazaqsha' && cyrillicKazakh.some((k) => qslText(k) === text);
+    const lettered = texts.filter((text) => /\p{L}/u.test(text) && !UNTRANSLATED.has(text) && !transliterated(text));
     // No text of the English interface is left, and no message key shows in its place.
     expect([language, lettered.filter((text) => english.includes(text))]).toEqual([language, []]);
     expect([language, texts.filter((text) => KEYS.has(text) && !UNTRANSLATED.has(text))]).toEqual([language, []]);

@@ -88,7 +88,7 @@ export function TaskShelf({ kind, onClose, onHide }: { kind: ShelfKind; onClose(
         </button>
       </div>
       <div className="tasks-scroll shelf-list" role="tree" aria-label={tr(kind)}>
-        {rows.length === 0 && <p className="list-empty">{tr(query.trim() !== '' ? 'nothing-found' : archive ? 'archive-is-empty-2' : 'trash-is-empty-2')}</p>}
+        {rows.length === 0 && <p className="tasks-empty">{tr(query.trim() !== '' ? 'nothing-found' : archive ? 'archive-is-empty-2' : 'trash-is-empty-2')}</p>}
         {rows.map((row) =>
           row.kind === 'label' ? (
             <div key={row.key} className="tree-label">

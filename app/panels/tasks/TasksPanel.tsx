@@ -269,7 +269,7 @@ function TaskColumn() {
       {page.kind !== 'root' && <TaskPageHeader page={page} onUp={openPage} />}
       <div ref={box} className="tasks-scroll" role="tree" aria-label={tr('tasks')}>
         {empty ? (
-          <p className="list-empty">{tr(page.kind === 'task' ? 'no-subtasks' : 'no-tasks')}</p>
+          <p className="tasks-empty">{tr(page.kind === 'task' ? 'no-subtasks' : 'no-tasks')}</p>
         ) : (
           <div className="virtual-space" style={{ height: layout.total }}>
             {rows}
