@@ -4,6 +4,7 @@
 import { syntaxTree } from '@codemirror/language';
 import type { EditorState, TransactionSpec } from '@codemirror/state';
 import { EditorView } from '@codemirror/view';
+import type { SyntaxNode } from '@lezer/common';
 
 const EM_DASH = '\u2014';
 const CODE_NODES = new Set(['FencedCode', 'CodeBlock', 'InlineCode', 'CodeText']);
@@ -35,7 +36,7 @@ function inTableRule(lineBefore: string): boolean {
 /** Whether the position lies in code: a fenced or indented block, or an inline span. */
 export function inCode(state: EditorState, pos: number, lineBefore: string): boolean {
   if (inOpenCodeSpan(lineBefore)) return true;
-  for (let node: ReturnType<ReturnType<typeof syntaxTree>['resolveInner']> | null = syntaxTree(state).resolveInner(pos, -1); node; node = node.parent) {
+  for (let node: SyntaxNode | null = syntaxTree(state).resolveInner(pos, -1); node; node = node.parent) {
     if (CODE_NODES.has(node.name)) return true;
   }
   return false;
