@@ -16,10 +16,10 @@ type Surface = { kind: 'editor'; view: EditorView; noteId: Id } | { kind: 'readi
 let active: Surface | null = null;
 let pending: { kind: LineKind; noteId: Id } | null = null;
 
-/** Registers the open note's editor; none clears it when the editor is the one registered. */
+/** Registers the open note's editor, or clears the editor registered. */
 export function setActiveEditor(view: EditorView | null, noteId?: Id): void {
   if (!view || noteId === undefined) {
-    if (active?.kind === 'editor' && (!view || active.view === view)) active = null;
+    if (active?.kind === 'editor') active = null;
     return;
   }
   active = { kind: 'editor', view, noteId };
@@ -28,9 +28,14 @@ export function setActiveEditor(view: EditorView | null, noteId?: Id): void {
   if (waiting && waiting.noteId === noteId) transformSelectedLines(view, waiting.kind, true);
 }
 
+/** A closing editor steps down only if it is still the one registered. */
+export function releaseActiveEditor(view: EditorView): void {
+  if (active?.kind === 'editor' && active.view === view) active = null;
+}
+
 export function setActiveReadingView(element: HTMLElement | null, noteId?: Id): void {
   if (!element || noteId === undefined) {
-    if (active?.kind === 'reading' && (!element || active.element === element)) active = null;
+    if (active?.kind === 'reading') active = null;
     return;
   }
   active = { kind: 'reading', element, noteId };

@@ -10,9 +10,13 @@ import { readHiddenPanels, readHiddenViews, togglePanel, writeHiddenPanels } fro
 import { EMPTY_HISTORY, cleanWikiTarget, effectiveView, pickRandomNote, recordOpening, stepHistory, type MainView, type NoteHistory } from './navigation';
 import { ALL_NOTES, type NoteFilter } from './notes/noteFilter';
 import { createNoteWithBody } from './noteCreation';
-import { insertBlockAtCaret } from './note/activeField';
+import { requestInsertBlock } from '../editor/activeSurface';
+import { readDevicePreference, writeDevicePreference } from '../devicePreference';
 import { renderTemplate } from './choosers/renderTemplate';
 import type { Panel, ShellNav } from './shellContext';
+
+/** Reading mode is one stored flag for every note. */
+const READING_MODE_KEY = 'zeku:readingMode';
 
 export interface NavigationOptions {
   workspace: Workspace;
@@ -29,6 +33,7 @@ export function useNavigation({ workspace, windowWidth, openSettings }: Navigati
   const [hiddenViews] = useState(() => readHiddenViews());
   const [focus, setFocus] = useState(false);
   const [outlineOpen, setOutlineOpen] = useState(false);
+  const [readingMode, setReadingModeState] = useState(() => readDevicePreference(READING_MODE_KEY) === 'true');
   const [globalSearch, setGlobalSearch] = useState<{ query: string } | null>(null);
   const [wikiChooser, setWikiChooser] = useState<{ target: string; candidates: Id[] } | null>(null);
   const [templateChooserOpen, setTemplateChooserOpen] = useState(false);
@@ -106,6 +111,11 @@ export function useNavigation({ workspace, windowWidth, openSettings }: Navigati
     if (id) selectNote(id);
   }, [workspace, selectNote]);
 
+  const setReadingMode = useCallback((on: boolean) => {
+    writeDevicePreference(READING_MODE_KEY, String(on));
+    setReadingModeState(on);
+  }, []);
+
   const showColumn = useCallback((panel: Panel) => {
     setFocus(false);
     setHiddenPanels((hidden) => {
@@ -153,13 +163,16 @@ export function useNavigation({ workspace, windowWidth, openSettings }: Navigati
       setFocus,
       outlineOpen,
       setOutlineOpen,
+      readingMode,
+      setReadingMode,
       openSettings,
       insertTemplate: (templateId: Id) => {
         setTemplateChooserOpen(false);
-        void renderTemplate({ id: templateId }).then(insertBlockAtCaret, () => undefined);
+        void renderTemplate({ id: templateId }).then(requestInsertBlock, () => undefined);
       },
     }),
     [noteId, mainView, hiddenViews, noteFilter, selectNote, activateNote, navigateNoteHistory, history, openWikiTarget, changeMainView,
-      openRandomNote, globalSearch, wikiChooser, templateChooserOpen, hiddenPanels, showColumn, toggleColumn, focus, outlineOpen, openSettings],
+      openRandomNote, globalSearch, wikiChooser, templateChooserOpen, hiddenPanels, showColumn, toggleColumn, focus, outlineOpen, readingMode,
+      setReadingMode, openSettings],
   );
 }
