@@ -8,7 +8,8 @@ import type { Id } from '../../core/ids';
 import { tr } from '../i18n';
 import { syncNoteMeta } from '../noteMeta';
 import { closeNoteBody, openNoteBody } from '../store';
-import { releaseActiveEditor, setActiveEditor } from './activeSurface';
+import { releaseActiveEditor, selectedEditorHasMarkdownTasks, setActiveEditor } from './activeSurface';
+import { EditorContextMenu, type EditorMenuState } from './EditorContextMenu';
 import { readEditorMode, subscribeEditorMode } from './editorMode';
 import { markdownEditor } from './markdownEditor';
 import { typewriterCompartment, typewriterExtension } from './typewriter';
@@ -22,6 +23,8 @@ export interface EditorPaneProps {
   openAtEnd: boolean;
   /** Under a storage failure the text stays readable and takes no input. */
   readOnly: boolean;
+  /** Opens the template chooser, when the pane offers templates. */
+  openTemplates?: () => void;
 }
 
 function readOnlyExtension(readOnly: boolean): Extension {
@@ -33,11 +36,13 @@ function modalOpen(): boolean {
   return document.querySelector('[role="dialog"][aria-modal="true"]') !== null;
 }
 
-export function EditorPane({ noteId, openWiki, typewriter, openAtEnd, readOnly }: EditorPaneProps) {
+export function EditorPane({ noteId, openWiki, typewriter, openAtEnd, readOnly, openTemplates }: EditorPaneProps) {
   const host = useRef<HTMLDivElement>(null);
   const viewRef = useRef<EditorView | null>(null);
   const readOnlySlot = useRef(new Compartment());
   const [mode, setMode] = useState(readEditorMode);
+  const [menu, setMenu] = useState<EditorMenuState | null>(null);
+  const touched = useRef(false);
   // The latest values for the editor's creation, which happens later, once the body has loaded.
   const latest = useRef({ openWiki, typewriter, openAtEnd, readOnly });
   latest.current = { openWiki, typewriter, openAtEnd, readOnly };
@@ -116,5 +121,24 @@ export function EditorPane({ noteId, openWiki, typewriter, openAtEnd, readOnly }
     viewRef.current?.dispatch({ effects: readOnlySlot.current.reconfigure(readOnlyExtension(readOnly)) });
   }, [readOnly]);
 
-  return <div ref={host} className="note-editor" data-note-drop="editor" data-testid="note-editor" />;
+  const onContextMenu = (event: React.MouseEvent) => {
+    // On a touch screen the long press belongs to the platform's own selection menu.
+    if (touched.current || !viewRef.current) return;
+    event.preventDefault();
+    setMenu({ x: event.clientX, y: event.clientY, hasTasks: selectedEditorHasMarkdownTasks() });
+  };
+
+  return (
+    <>
+      <div
+        ref={host}
+        className="note-editor"
+        data-note-drop="editor"
+        data-testid="note-editor"
+        onPointerDown={(event) => (touched.current = event.pointerType === 'touch')}
+        onContextMenu={onContextMenu}
+      />
+      {menu && <EditorContextMenu noteId={noteId} at={menu} onClose={() => setMenu(null)} openTemplates={openTemplates} />}
+    </>
+  );
 }

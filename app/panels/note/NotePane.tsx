@@ -43,6 +43,7 @@ function OpenNote({ noteId, readOnly }: { noteId: Id; readOnly: boolean }) {
           typewriter={flags.includes('t')}
           openAtEnd={flags.includes('e')}
           readOnly={readOnly}
+          openTemplates={() => nav.setTemplateChooserOpen(true)}
         />
       )}
       {Backlinks && <Backlinks />}
