@@ -74,7 +74,7 @@ export function EditorContextMenu({
     <div onPointerEnter={hover}>
       <MenuItem onSelect={act(action)}>
         <span className="menu-label">{label}</span>
-        <span className="menu-shortcut">{keys}</span>
+        <span className="menu-shortcut" aria-hidden="true">{keys}</span>
       </MenuItem>
     </div>
   );
@@ -92,7 +92,7 @@ export function EditorContextMenu({
         <div ref={headingItem} onPointerEnter={showFlyout}>
           <MenuItem onSelect={showFlyout}>
             <span className="menu-label">{tr('heading')}</span>
-            <span className="menu-shortcut">›</span>
+            <span className="menu-shortcut" aria-hidden="true">›</span>
           </MenuItem>
         </div>
         <div className="menu-divider" role="separator" />
@@ -114,7 +114,7 @@ export function EditorContextMenu({
             {[1, 2, 3].map((level) => (
               <MenuItem key={level} onSelect={act(() => requestHeading(level))}>
                 <span className="menu-label">{tr('heading-value', { level })}</span>
-                <span className="menu-shortcut">{'#'.repeat(level)}</span>
+                <span className="menu-shortcut" aria-hidden="true">{'#'.repeat(level)}</span>
               </MenuItem>
             ))}
             <div className="menu-divider" role="separator" />

@@ -1,6 +1,6 @@
 // Folding under headings: a chevron hanging in the left margin of every foldable heading, a "…" after
 // a folded one, and the folds remembered per note on this device.
-import { codeFolding, foldable, foldedRanges, foldEffect, unfoldEffect } from '@codemirror/language';
+import { codeFolding, foldable, foldedRanges, foldEffect, forceParsing, unfoldEffect } from '@codemirror/language';
 import type { EditorState, Extension, Range } from '@codemirror/state';
 import { Decoration, EditorView, ViewPlugin, WidgetType, type DecorationSet, type ViewUpdate } from '@codemirror/view';
 import type { Id } from '../../core/ids';
@@ -9,6 +9,7 @@ import { tr } from '../i18n';
 
 const HEADING = /^#{1,6}\s/;
 const SAVE_AFTER_MS = 300;
+const RESTORE_PARSE_MS = 200;
 
 export interface FoldRange {
   from: number;
@@ -141,6 +142,8 @@ export function headingFolding(noteId: Id): Extension {
         constructor(readonly view: EditorView) {
           this.decorations = chevrons(view);
           this.restore = setTimeout(() => {
+            // A long note is parsed only up to the viewport at first; the sections need the whole tree.
+            forceParsing(view, view.state.doc.length, RESTORE_PARSE_MS);
             const folds = restorableFolds(view.state, parseStoredFolds(readDevicePreference(key)));
             if (folds.length > 0) view.dispatch({ effects: folds.map((range) => foldEffect.of(range)) });
           }, 0);

@@ -94,3 +94,231 @@ test('typed Markdown is previewed, names the note, and comes back byte for byte 
     await context.close();
   }
 }, 120_000);
+
+test('"[[" completes a link to an existing note, and a click on a missing link creates that note once', async () => {
+  const { context, page, errors } = await open(app.newProfile('zeku-editor-links-'));
+  try {
+    await newNote(page, '# Target page\nbody');
+    await newNote(page, '# Source\n');
+    await page.getByTestId('note-field').press('Control+End');
+    await page.keyboard.type('see [[Tar');
+    const option = page.locator('.cm-tooltip-autocomplete [role="option"]', { hasText: 'Target page' });
+    await option.waitFor();
+    // The list takes Enter only after a short moment, so a fast typist's Enter still makes a new line.
+    await page.waitForTimeout(150);
+    await page.keyboard.press('Enter');
+    await expect.poll(() => editorText(page)).toBe('# Source\nsee [[Target page]]');
+    await page.keyboard.type(' and [[Missing one]] end');
+    // The caret leaves the line, which now reads as links.
+    await page.keyboard.press('Control+Home');
+    await expect.poll(() => content(page).locator('.cm-line').nth(1).innerText()).toBe('see Target page and Missing one end');
+    const missing = content(page).locator('.cm-wiki-link[data-wiki-target="Missing one"]');
+    await missing.dblclick({ modifiers: ['Control'] });
+    await expect.poll(() => editorText(page)).toBe('# Missing one\n');
+    await page.waitForTimeout(500);
+    expect((await rowTitles(page)).filter((title) => title === 'Missing one')).toHaveLength(1);
+    // Back in the source, the existing one opens the same way.
+    await openNote(page, 'Source');
+    await content(page).locator('.cm-wiki-link[data-wiki-target="Target page"]').click({ modifiers: ['Control'] });
+    await expect.poll(() => editorText(page)).toBe('# Target page\nbody');
+    expect(errors).toEqual([]);
+  } finally {
+    await context.close();
+  }
+}, 90_000);
+
+async function selectLine(page: Page, index: number): Promise<void> {
+  await page.getByTestId('note-field').press('Control+Home');
+  for (let i = 0; i < index; i++) await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('Home');
+  await page.keyboard.press('Shift+End');
+}
+
+async function fromMenu(page: Page, ...names: string[]): Promise<void> {
+  // A right click inside the selection keeps it.
+  const box = await page.evaluate(() => {
+    const rect = getSelection()!.getRangeAt(0).getBoundingClientRect();
+    return { x: rect.x, y: rect.y, height: rect.height };
+  });
+  await page.mouse.click(box.x + 2, box.y + box.height / 2, { button: 'right' });
+  await page.getByRole('menu', { name: 'Editing' }).waitFor();
+  for (const name of names) {
+    const item = page.getByRole('menuitem', { name, exact: true });
+    await item.hover();
+    await item.click();
+  }
+}
+
+test('the editing commands act on the selection from keys and the context menu', async () => {
+  const { context, page, errors } = await open(app.newProfile('zeku-editor-commands-'));
+  try {
+    await newNote(page, '# Commands\nword\nalpha\nbeta');
+    const keyed: [string, string][] = [
+      ['Control+b', '**word**'],
+      ['Control+b', 'word'],
+      ['Control+i', '*word*'],
+      ['Control+i', 'word'],
+      ['Control+Shift+x', '~~word~~'],
+      ['Control+Shift+x', 'word'],
+      ['Control+e', '`word`'],
+      ['Control+e', 'word'],
+    ];
+    await selectLine(page, 1);
+    for (const [key, line] of keyed) {
+      await page.keyboard.press(key);
+      await expect.poll(async () => (await editorText(page))?.split('\n')[1]).toBe(line);
+    }
+    // Two lines: tasks and back, a list, indented and back.
+    await selectLine(page, 2);
+    await page.keyboard.press('Shift+ArrowDown');
+    await page.keyboard.press('Shift+End');
+    const steps: [string, string][] = [
+      ['Control+Shift+l', '- [ ] alpha\n- [ ] beta'],
+      ['Control+Shift+l', 'alpha\nbeta'],
+      ['Control+Shift+8', '- alpha\n- beta'],
+      ['Tab', '  - alpha\n  - beta'],
+      ['Shift+Tab', '- alpha\n- beta'],
+      ['Control+Shift+8', 'alpha\nbeta'],
+    ];
+    for (const [key, lines] of steps) {
+      await page.keyboard.press(key);
+      await expect.poll(async () => (await editorText(page))?.split('\n').slice(2).join('\n')).toBe(lines);
+    }
+    // The context menu: heading levels, a link around the selection, bold, select all.
+    await selectLine(page, 1);
+    await fromMenu(page, 'Heading', 'Heading 2');
+    await expect.poll(async () => (await editorText(page))?.split('\n')[1]).toBe('## word');
+    await fromMenu(page, 'Heading', 'Plain text');
+    await expect.poll(async () => (await editorText(page))?.split('\n')[1]).toBe('word');
+    await selectLine(page, 1);
+    await fromMenu(page, 'Insert link');
+    await page.keyboard.type('https://example.org');
+    await expect.poll(async () => (await editorText(page))?.split('\n')[1]).toBe('[word](https://example.org)');
+    await selectLine(page, 2);
+    await fromMenu(page, 'Checkbox');
+    await expect.poll(async () => (await editorText(page))?.split('\n')[2]).toBe('- [ ] alpha');
+    await fromMenu(page, 'Select all');
+    await page.keyboard.press('Control+b');
+    await expect.poll(() => editorText(page)).toBe('**# Commands\n[word](https://example.org)\n- [ ] alpha\nbeta**');
+    expect(errors).toEqual([]);
+  } finally {
+    await context.close();
+  }
+}, 90_000);
+
+test('the find bar counts past 1,000 matches, says nothing for a broken expression, and folds survive a restart', async () => {
+  const profile = app.newProfile('zeku-editor-find-');
+  let { context, page, errors } = await open(profile);
+  try {
+    await newNote(page, `# Many\n${'x '.repeat(1500)}\n## Part\nhidden text\n# Next\nend`);
+    await page.getByTestId('note-field').press('Control+Home');
+    await page.keyboard.press('Control+f');
+    const field = page.getByRole('searchbox', { name: 'Find' });
+    await field.waitFor();
+    await page.keyboard.type('x');
+    const count = page.locator('.find-bar .find-count');
+    await expect.poll(() => count.textContent()).toBe('1/1000+');
+    await page.getByRole('button', { name: 'Regular expression' }).click();
+    await field.fill('x (');
+    await expect.poll(() => count.textContent()).toBe('');
+    await field.fill('no such');
+    await expect.poll(() => count.textContent()).toBe('Nothing found');
+    expect(await count.getAttribute('class')).toContain('find-count-none');
+    await field.press('Escape');
+    await expect.poll(() => page.locator('.find-bar').count()).toBe(0);
+
+    // Fold the section under "## Part", brought into view first.
+    await page.getByTestId('note-field').press('Control+End');
+    const head = content(page).locator('.cm-fold-head', { hasText: 'Part' });
+    await head.hover();
+    await head.getByRole('button', { name: 'Fold' }).click();
+    await expect.poll(() => content(page).locator('.cm-fold-mark').count()).toBe(1);
+    await expect.poll(() => content(page).innerText()).not.toContain('hidden text');
+    await page.waitForTimeout(600);
+  } finally {
+    await context.close();
+  }
+  ({ context, page, errors } = await open(profile));
+  try {
+    await openNote(page, 'Many');
+    // The section lies below a long line: bring it into view, where folds are drawn.
+    await page.getByTestId('note-field').press('Control+End');
+    await expect.poll(() => content(page).locator('.cm-fold-mark').count()).toBe(1);
+    expect(await content(page).innerText()).not.toContain('hidden text');
+    await content(page).getByRole('button', { name: 'Unfold' }).click();
+    await expect.poll(() => content(page).innerText()).toContain('hidden text');
+    expect(errors).toEqual([]);
+  } finally {
+    await context.close();
+  }
+}, 90_000);
+
+test('a remote change while typing survives, undo leaves it in place, and closed editors leave no listeners behind', async () => {
+  const { context, page, errors } = await open(app.newProfile('zeku-editor-remote-'));
+  try {
+    await newNote(page, '# Other\n');
+    await newNote(page, '# Shared\nstart');
+    const id = await openNoteId(page);
+    await page.getByTestId('note-field').press('Control+End');
+    await page.keyboard.type(' mine');
+    await hook(page, (h, noteId) => h.applyRemoteChange(noteId, 9, 'THEIRS '), id);
+    await page.keyboard.type(' more');
+    await expect.poll(() => editorText(page)).toBe('# Shared\nTHEIRS start mine more');
+    await page.keyboard.press('Control+z');
+    await expect.poll(() => editorText(page)).toBe('# Shared\nTHEIRS start');
+    // The text typed into the new note goes too; the remote words stay.
+    await page.keyboard.press('Control+z');
+    await expect.poll(() => editorText(page)).toBe('THEIRS ');
+    await page.keyboard.press('Control+y');
+    await page.keyboard.press('Control+y');
+    await expect.poll(() => editorText(page)).toBe('# Shared\nTHEIRS start mine more');
+
+    // Opening and closing the note again and again leaves the body with as many listeners as once.
+    const once = await hook(page, (h, noteId) => h.bodyListeners(noteId), id);
+    for (let i = 0; i < 4; i++) {
+      await openNote(page, 'Other');
+      await openNote(page, 'Shared');
+    }
+    expect(await hook(page, (h, noteId) => h.bodyListeners(noteId), id)).toBe(once);
+    expect(errors).toEqual([]);
+  } finally {
+    await context.close();
+  }
+}, 90_000);
+
+test('links open outside the window from the reading view and live preview; the reading view ticks boxes and opens notes', async () => {
+  const { context, page, errors } = await open(app.newProfile('zeku-editor-reading-'));
+  try {
+    await newNote(page, '# Elsewhere\n');
+    await newNote(page, '# Reader\n[site](https://example.org/page) and [bad](javascript:alert(1))\n- [ ] task\nsee [[Elsewhere]]\n```\ncode line\n```\n');
+    const home = page.url();
+    await context.route('https://example.org/**', (route) => route.fulfill({ body: 'outside', contentType: 'text/plain' }));
+    // Live preview: Ctrl+click on the label opens the address outside.
+    await page.getByTestId('note-field').press('Control+End');
+    const outside = context.waitForEvent('page');
+    await content(page).getByText('site', { exact: true }).click({ modifiers: ['Control'] });
+    expect((await outside).url()).toBe('https://example.org/page');
+    await (await outside).close();
+
+    await page.getByTestId('reading-mode').click();
+    const reading = page.getByTestId('note-reading');
+    await reading.waitFor();
+    const opened = context.waitForEvent('page');
+    await reading.getByRole('link', { name: 'site' }).click();
+    expect((await opened).url()).toBe('https://example.org/page');
+    await (await opened).close();
+    // A refused address is no link at all, and nothing navigates the window.
+    expect(await reading.locator('a[href^="javascript"]').count()).toBe(0);
+    expect(page.url()).toBe(home);
+
+    await reading.locator('input.md-task-checkbox').click();
+    await expect.poll(async () => (await hook(page, (h, noteId) => h.readNote(noteId), await openNoteId(page))).text).toContain('- [x] task');
+    await expect.poll(() => reading.locator('input.md-task-checkbox').isChecked()).toBe(true);
+    expect(await reading.locator('pre .code-copy').textContent()).toBe('Copy');
+    await reading.getByRole('link', { name: 'Elsewhere' }).click();
+    await expect.poll(() => reading.locator('h1').textContent()).toBe('Elsewhere');
+    expect(errors).toEqual([]);
+  } finally {
+    await context.close();
+  }
+}, 90_000);
