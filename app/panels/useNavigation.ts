@@ -155,7 +155,11 @@ export function useNavigation({ workspace, windowWidth, openSettings }: Navigati
       wikiChooser,
       closeWikiChooser: () => setWikiChooser(null),
       templateChooserOpen,
-      setTemplateChooserOpen,
+      // There is no caret to insert at while reading: the chooser leaves reading mode first.
+      setTemplateChooserOpen: (open: boolean) => {
+        if (open) setReadingMode(false);
+        setTemplateChooserOpen(open);
+      },
       hiddenPanels,
       showColumn,
       toggleColumn,

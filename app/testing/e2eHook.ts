@@ -10,6 +10,7 @@ import { EncryptedPersistence } from '../crypto/encryptedPersistence';
 import { isPasswordSpaceEnvelope, rememberKey, spaceEnvelope, spaceKey, writeSpaceEnvelope } from '../crypto/spaceKeys';
 import { storageFailure, type StorageFailure } from '../storageHealth';
 import { measureCryptoStore, type CryptoFigures } from './cryptoBench';
+import { editorBench, type EditorBenchHook } from './editorBench';
 import { panelBench, type PanelBenchHook } from './panelBench';
 import { closeNoteBody, noteBodyStore, noteDbName, openNoteBody, persistenceBarrier, rootPersistenceBarrier, SPACE_ID, withNoteBody, workspace } from '../store';
 import { syncNoteMeta } from '../noteMeta';
@@ -61,6 +62,8 @@ export interface ZekuTestHook {
   applyRemoteChange(noteId: string, index: number, text: string): Promise<void>;
   /** How many after-transaction listeners the note body's document carries. */
   bodyListeners(noteId: string): Promise<number>;
+  /** The editor benchmark's measurements. */
+  editorBench: EditorBenchHook;
 }
 
 let typing: EncryptedPersistence | null = null;
@@ -199,6 +202,7 @@ export function installTestHook(): void {
         Y.applyUpdate(doc, Y.encodeStateAsUpdate(remote, Y.encodeStateVector(doc)), 'sync');
       });
     },
+    editorBench,
     bodyListeners: (noteId) =>
       withNoteBody(noteId, (body) => (body.doc as unknown as { _observers: Map<string, Set<unknown>> })._observers.get('afterTransaction')?.size ?? 0),
   };
