@@ -6,32 +6,17 @@ import './editor.css';
 import type { Id } from '../../core/ids';
 import { highlightCodeBlocks } from '../codeHighlight';
 import { readExternalImagesMode, subscribeExternalImagesMode } from '../externalImages';
-import { tr } from '../i18n';
 import { renderReadingHtml } from '../markdownPresentation';
 import { toggleMarkdownTask } from '../noteTasks';
 import { useNoteText, useQuery } from '../panels/hooks';
 import { setActiveReadingView } from './activeSurface';
+import { copyButton } from './copyButton';
 import { openExternal } from './externalLinks';
-
-const COPIED_FOR_MS = 1500;
 
 function addCopyButtons(article: HTMLElement): void {
   for (const pre of article.querySelectorAll('pre')) {
     if (pre.querySelector(':scope > .code-copy')) continue;
-    const button = document.createElement('button');
-    button.type = 'button';
-    button.className = 'code-copy';
-    button.textContent = tr('copy');
-    button.addEventListener('click', () => {
-      const code = pre.querySelector('code')?.textContent ?? '';
-      navigator.clipboard.writeText(code).then(
-        () => {
-          button.textContent = tr('copied');
-          setTimeout(() => (button.textContent = tr('copy')), COPIED_FOR_MS);
-        },
-        () => undefined,
-      );
-    });
+    const button = copyButton('code-copy', () => pre.querySelector('code')?.textContent ?? '');
     pre.append(button);
   }
 }

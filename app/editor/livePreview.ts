@@ -7,7 +7,7 @@ import { Decoration, EditorView, ViewPlugin, WidgetType, type DecorationSet, typ
 import type { SyntaxNode } from '@lezer/common';
 import { parseWikiLinks, type WikiLink } from '../../core/links';
 import { safeUrl } from '../../core/safeUrl';
-import { tr } from '../i18n';
+import { copyButton } from './copyButton';
 import { openExternal } from './externalLinks';
 import { touchedLines } from './selectionLines';
 
@@ -15,7 +15,6 @@ const HIDDEN = new Set(['HeaderMark', 'EmphasisMark', 'StrikethroughMark', 'Link
 const hide = Decoration.replace({});
 const liveLink = Decoration.mark({ class: 'cm-live-link' });
 const lineClass = (name: string) => Decoration.line({ class: name });
-const COPIED_FOR_MS = 1500;
 
 class CopyCodeWidget extends WidgetType {
   constructor(readonly code: string) {
@@ -25,22 +24,9 @@ class CopyCodeWidget extends WidgetType {
     return other.code === this.code;
   }
   toDOM(): HTMLElement {
-    const button = document.createElement('button');
-    button.type = 'button';
-    button.className = 'cm-live-copy';
-    button.textContent = tr('copy');
+    const button = copyButton('cm-live-copy', () => this.code);
     // A press does not move the caret.
     button.addEventListener('mousedown', (event) => event.preventDefault());
-    button.addEventListener('click', (event) => {
-      event.preventDefault();
-      navigator.clipboard.writeText(this.code).then(
-        () => {
-          button.textContent = tr('copied');
-          setTimeout(() => (button.textContent = tr('copy')), COPIED_FOR_MS);
-        },
-        () => undefined,
-      );
-    });
     return button;
   }
   override ignoreEvent(): boolean {
