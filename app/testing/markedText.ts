@@ -1,5 +1,6 @@
 // Editor states written as text with the selection drawn in: ‸ is a caret, «…» a selected range
 // (anchor at «, head at »). Lets editor tests read as tables of before and after.
+import { ensureSyntaxTree, syntaxTree } from '@codemirror/language';
 import { EditorSelection, EditorState, type Extension, type TransactionSpec } from '@codemirror/state';
 
 export function stateOf(marked: string, extensions: Extension = []): EditorState {
@@ -15,11 +16,14 @@ export function stateOf(marked: string, extensions: Extension = []): EditorState
     } else text += char;
   }
   if (ranges.length === 0) ranges.push({ anchor: text.length, head: text.length });
-  return EditorState.create({
+  const state = EditorState.create({
     doc: text,
     selection: EditorSelection.create(ranges.map((r) => EditorSelection.range(r.anchor, r.head))),
     extensions: [EditorState.allowMultipleSelections.of(true), extensions],
   });
+  // A new state is parsed only for a moment (less on a busy machine); tests read the whole tree.
+  const tree = ensureSyntaxTree(state, state.doc.length, 10_000);
+  return tree && tree !== syntaxTree(state) ? state.update({}).state : state;
 }
 
 export function markedOf(state: EditorState): string {
