@@ -5,13 +5,13 @@ import { EditorView } from '@codemirror/view';
 import { useEffect, useRef, useState } from 'react';
 import './editor.css';
 import type { Id } from '../../core/ids';
-import { tr } from '../i18n';
+import { useLanguage } from '../i18n';
 import { syncNoteMeta } from '../noteMeta';
 import { closeNoteBody, openNoteBody } from '../store';
 import { releaseActiveEditor, selectedEditorHasMarkdownTasks, setActiveEditor } from './activeSurface';
 import { EditorContextMenu, type EditorMenuState } from './EditorContextMenu';
 import { readEditorMode, subscribeEditorMode } from './editorMode';
-import { markdownEditor } from './markdownEditor';
+import { labelsCompartment, localizedLabels, markdownEditor } from './markdownEditor';
 import { typewriterCompartment, typewriterExtension } from './typewriter';
 
 export const META_SYNC_DELAY_MS = 400;
@@ -47,7 +47,13 @@ export function EditorPane({ noteId, openWiki, typewriter, openAtEnd, readOnly, 
   const latest = useRef({ openWiki, typewriter, openAtEnd, readOnly });
   latest.current = { openWiki, typewriter, openAtEnd, readOnly };
 
+  const [language] = useLanguage();
+
   useEffect(() => subscribeEditorMode(setMode), []);
+
+  useEffect(() => {
+    viewRef.current?.dispatch({ effects: labelsCompartment.reconfigure(localizedLabels()) });
+  }, [language]);
 
   useEffect(() => {
     const opened = openNoteBody(noteId);
@@ -75,7 +81,7 @@ export function EditorPane({ noteId, openWiki, typewriter, openAtEnd, readOnly, 
             extensions: [
               markdownEditor({ text, noteId, openWiki: (target) => latest.current.openWiki(target), mode, typewriter: options.typewriter }),
               readOnlySlot.current.of(readOnlyExtension(options.readOnly)),
-              EditorView.contentAttributes.of({ 'data-testid': 'note-field', 'aria-label': tr('editing') }),
+              EditorView.contentAttributes.of({ 'data-testid': 'note-field' }),
             ],
           }),
         });

@@ -3,7 +3,7 @@ import { defaultKeymap, temporarilySetTabFocusMode } from '@codemirror/commands'
 import { markdown } from '@codemirror/lang-markdown';
 import { languages } from '@codemirror/language-data';
 import { search, searchKeymap } from '@codemirror/search';
-import { EditorState, Prec, type Extension } from '@codemirror/state';
+import { Compartment, EditorState, Prec, type Extension } from '@codemirror/state';
 import { Decoration, EditorView, keymap, placeholder, ViewPlugin, type DecorationSet, type KeyBinding, type ViewUpdate } from '@codemirror/view';
 import type * as Y from 'yjs';
 import type { Id } from '../../core/ids';
@@ -72,6 +72,13 @@ const formattingKeymap: KeyBinding[] = [
   { key: 'Shift-Tab', run: (view) => indentLines(view, true) },
 ];
 
+/** The editor's own texts, in a slot of their own so that a change of language reaches an open editor. */
+export const labelsCompartment = new Compartment();
+
+export function localizedLabels(): Extension {
+  return [placeholder(tr('write')), EditorView.contentAttributes.of({ 'aria-label': tr('editing') })];
+}
+
 export interface MarkdownEditorOptions {
   text: Y.Text;
   noteId: Id;
@@ -97,7 +104,7 @@ export function markdownEditor({ text, noteId, openWiki, mode = 'source', typewr
     typewriterCompartment.of(typewriterExtension(typewriter)),
     editorHighlighting,
     editorTheme,
-    placeholder(tr('write')),
+    labelsCompartment.of(localizedLabels()),
     // The binding's undo manager answers the undo keys: only this editor's own edits are undone.
     bodyBinding(text),
     search({ top: true, createPanel: createSearchPanel }),
