@@ -292,24 +292,30 @@ test('links open outside the window from the reading view and live preview; the 
     await newNote(page, '# Elsewhere\n');
     await newNote(page, '# Reader\n[site](https://example.org/page) and [bad](javascript:alert(1))\n- [ ] task\nsee [[Elsewhere]]\n```\ncode line\n```\n');
     const home = page.url();
-    await context.route('https://example.org/**', (route) => route.fulfill({ body: 'outside', contentType: 'text/plain' }));
+    // What the page hands to the system's browser (in the shell, the opener command) is recorded.
+    await page.evaluate(() => {
+      const opened: string[] = [];
+      (window as unknown as { __opened: string[] }).__opened = opened;
+      window.open = (url?: string | URL) => {
+        opened.push(String(url));
+        return null;
+      };
+    });
+    const opened = () => page.evaluate(() => (window as unknown as { __opened: string[] }).__opened);
     // Live preview: Ctrl+click on the label opens the address outside.
     await page.getByTestId('note-field').press('Control+End');
-    const outside = context.waitForEvent('page');
     await content(page).getByText('site', { exact: true }).click({ modifiers: ['Control'] });
-    expect((await outside).url()).toBe('https://example.org/page');
-    await (await outside).close();
+    await expect.poll(opened).toEqual(['https://example.org/page']);
 
     await page.getByTestId('reading-mode').click();
     const reading = page.getByTestId('note-reading');
     await reading.waitFor();
-    const opened = context.waitForEvent('page');
     await reading.getByRole('link', { name: 'site' }).click();
-    expect((await opened).url()).toBe('https://example.org/page');
-    await (await opened).close();
-    // A refused address is no link at all, and nothing navigates the window.
+    await expect.poll(opened).toEqual(['https://example.org/page', 'https://example.org/page']);
+    // A refused address is no link at all, and nothing navigates the window or opens another.
     expect(await reading.locator('a[href^="javascript"]').count()).toBe(0);
     expect(page.url()).toBe(home);
+    expect(context.pages()).toHaveLength(1);
 
     await reading.locator('input.md-task-checkbox').click();
     await expect.poll(async () => (await hook(page, (h, noteId) => h.readNote(noteId), await openNoteId(page))).text).toContain('- [x] task');

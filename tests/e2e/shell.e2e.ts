@@ -172,7 +172,7 @@ describe('the workspace', () => {
       await shell.click(`.notes-scroll [data-note-id="${noteId}"]`);
       const shown = await waitFor(() =>
         shell.execute<string | null>(
-          'const field = document.querySelector("[data-testid=note-field]"); return field && field.value ? field.value : null;',
+          'return window.__zekuTest.editorText() || null;',
         ),
       );
       expect(shown).toBe(text);
