@@ -68,6 +68,14 @@ export function EditorPane({ noteId, openWiki, typewriter, openAtEnd, readOnly, 
         void syncNoteMeta(noteId, text.toString());
       }, META_SYNC_DELAY_MS);
     };
+    // A window closed in the quiet moment still gets the note's title and index entry.
+    const flush = () => {
+      if (!timer) return;
+      clearTimeout(timer);
+      timer = null;
+      void syncNoteMeta(noteId, text.toString());
+    };
+    window.addEventListener('pagehide', flush);
     opened.loaded.then(
       () => {
         if (closed || !host.current) return;
@@ -101,6 +109,7 @@ export function EditorPane({ noteId, openWiki, typewriter, openAtEnd, readOnly, 
     );
     return () => {
       closed = true;
+      window.removeEventListener('pagehide', flush);
       if (timer) clearTimeout(timer);
       if (loaded) {
         text.unobserve(onChange);
