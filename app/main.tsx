@@ -6,6 +6,7 @@ import { App } from './panels/App';
 import { CrashBoundary } from './panels/screens/CrashScreens';
 import { installTheme } from './theme';
 import { installMenuSlide } from './panels/ui/menuSlide';
+import { installEmDashInFields } from './editor/emDash';
 import './styles/app.css';
 
 // Before the first paint, in this order, as each arrives: the crash log; the shell's kind and window
@@ -14,6 +15,7 @@ import './styles/app.css';
 // the header jumps and a light screen flashes before a dark one.
 installCrashLog();
 installMenuSlide();
+installEmDashInFields();
 installTheme();
 
 const root = document.getElementById('root');

@@ -36,7 +36,9 @@ async function writeNote(shell: ShellSession, text: string, tags: string[]): Pro
   const before = await shell.execute<number>('return document.querySelectorAll(".notes-scroll .note-row").length;');
   await shell.click('button[aria-label="New note"]');
   await waitFor(() => shell.execute<boolean | null>(`return document.querySelectorAll(".notes-scroll .note-row").length > ${before} || null;`));
-  await shell.type('[data-testid="note-field"]', text);
+  // Pasted rather than typed, as the editor would continue each list line typed with Enter.
+  await shell.click('[data-testid="note-field"]');
+  await shell.execute('document.execCommand("insertText", false, arguments[0]);', [text]);
   for (const tag of tags) await shell.type('[data-testid="tag-bar"] input', `${tag}${ENTER_KEY}`);
 }
 

@@ -873,6 +873,8 @@ export const en = {
   'your-notes-stay-on-this-device-and-open-again-when-you-sign-back-in': 'Your notes stay on this device and open again when you sign back in.',
   'remove-notes-from-this-device': 'Remove notes from this device?',
   'every-note-in-every-space-is-deleted-from-this-device-what-is-in-the-cloud-and-on-your-other-devices-is-untouched-and-signing-in-again-brings-it-back': 'Every note in every space is deleted from this device. What is in the cloud and on your other devices is untouched, and signing in again brings it back.',
+  'fold': 'Fold',
+  'unfold': 'Unfold',
 } satisfies Record<string, string>;
 
 export type TranslationKey = keyof typeof en;

@@ -873,4 +873,6 @@ export const kk: Record<TranslationKey, string> = {
   'your-notes-stay-on-this-device-and-open-again-when-you-sign-back-in': 'Жазбаларыңыз осы құрылғыда қалады және қайта кіргенде қайтадан ашылады.',
   'remove-notes-from-this-device': 'Жазбаларды осы құрылғыдан жою керек пе?',
   'every-note-in-every-space-is-deleted-from-this-device-what-is-in-the-cloud-and-on-your-other-devices-is-untouched-and-signing-in-again-brings-it-back': 'Барлық кеңістіктегі әрбір жазба осы құрылғыдан жойылады. Бұлттағы және басқа құрылғыларыңыздағы деректерге ештеңе болмайды, ал қайта кірсеңіз, бәрі қайтып келеді.',
+  'fold': 'Жию',
+  'unfold': 'Ашу',
 };

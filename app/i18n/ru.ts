@@ -873,4 +873,6 @@ export const ru: Record<TranslationKey, string> = {
   'your-notes-stay-on-this-device-and-open-again-when-you-sign-back-in': 'Ваши заметки останутся на этом устройстве и снова откроются, когда вы войдёте.',
   'remove-notes-from-this-device': 'Удалить заметки с этого устройства?',
   'every-note-in-every-space-is-deleted-from-this-device-what-is-in-the-cloud-and-on-your-other-devices-is-untouched-and-signing-in-again-brings-it-back': 'Все заметки всех пространств будут удалены с этого устройства. То, что хранится в облаке и на других ваших устройствах, не затрагивается, а при повторном входе всё вернётся.',
+  'fold': 'Свернуть',
+  'unfold': 'Развернуть',
 };

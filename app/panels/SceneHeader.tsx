@@ -209,6 +209,11 @@ export function SceneHeader({ libraryShown, libraryMounted }: { libraryShown: bo
                 )}
               </MenuButton>
             )}
+            {!inTrash && (
+              <IconButton label={tr('reading-mode')} pressed={nav.readingMode} testId="reading-mode" onClick={() => nav.setReadingMode(!nav.readingMode)}>
+                <Icon name="reading" />
+              </IconButton>
+            )}
             {!inTrash && outlineAvailable && (
               <IconButton label={tr('outline')} pressed={nav.outlineOpen} onClick={() => nav.setOutlineOpen(!nav.outlineOpen)}>
                 <Icon name="outline" />

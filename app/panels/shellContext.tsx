@@ -43,6 +43,9 @@ export interface ShellNav {
   toggleColumn(panel: Panel): void;
   readonly focus: boolean;
   setFocus(on: boolean): void;
+  /** The reading view instead of the editor, for every note. */
+  readonly readingMode: boolean;
+  setReadingMode(on: boolean): void;
   readonly outlineOpen: boolean;
   setOutlineOpen(open: boolean): void;
   openSettings(): void;

@@ -10,10 +10,14 @@ import { readHiddenPanels, readHiddenViews, togglePanel, writeHiddenPanels } fro
 import { EMPTY_HISTORY, cleanWikiTarget, effectiveView, pickRandomNote, recordOpening, stepHistory, type MainView, type NoteHistory } from './navigation';
 import { ALL_NOTES, type NoteFilter } from './notes/noteFilter';
 import { createNoteWithBody } from './noteCreation';
-import { insertBlockAtCaret } from './note/activeField';
+import { requestInsertBlock } from '../editor/activeSurface';
+import { readDevicePreference, writeDevicePreference } from '../devicePreference';
 import { renderTemplate } from './choosers/renderTemplate';
 import type { Panel, ShellNav, TaskShelfKind } from './shellContext';
 import { taskContextPage } from './tasks/taskTree';
+
+/** Reading mode is one stored flag for every note. */
+const READING_MODE_KEY = 'zeku:readingMode';
 
 export interface NavigationOptions {
   workspace: Workspace;
@@ -30,6 +34,7 @@ export function useNavigation({ workspace, windowWidth, openSettings }: Navigati
   const [hiddenViews] = useState(() => readHiddenViews());
   const [focus, setFocus] = useState(false);
   const [outlineOpen, setOutlineOpen] = useState(false);
+  const [readingMode, setReadingModeState] = useState(() => readDevicePreference(READING_MODE_KEY) === 'true');
   const [globalSearch, setGlobalSearch] = useState<{ query: string } | null>(null);
   const [wikiChooser, setWikiChooser] = useState<{ target: string; candidates: Id[] } | null>(null);
   const [templateChooserOpen, setTemplateChooserOpen] = useState(false);
@@ -109,6 +114,11 @@ export function useNavigation({ workspace, windowWidth, openSettings }: Navigati
     if (id) selectNote(id);
   }, [workspace, selectNote]);
 
+  const setReadingMode = useCallback((on: boolean) => {
+    writeDevicePreference(READING_MODE_KEY, String(on));
+    setReadingModeState(on);
+  }, []);
+
   const showColumn = useCallback((panel: Panel) => {
     setFocus(false);
     setHiddenPanels((hidden) => {
@@ -159,7 +169,11 @@ export function useNavigation({ workspace, windowWidth, openSettings }: Navigati
       wikiChooser,
       closeWikiChooser: () => setWikiChooser(null),
       templateChooserOpen,
-      setTemplateChooserOpen,
+      // There is no caret to insert at while reading: the chooser leaves reading mode first.
+      setTemplateChooserOpen: (open: boolean) => {
+        if (open) setReadingMode(false);
+        setTemplateChooserOpen(open);
+      },
       hiddenPanels,
       showColumn,
       toggleColumn,
@@ -167,10 +181,12 @@ export function useNavigation({ workspace, windowWidth, openSettings }: Navigati
       setFocus,
       outlineOpen,
       setOutlineOpen,
+      readingMode,
+      setReadingMode,
       openSettings,
       insertTemplate: (templateId: Id) => {
         setTemplateChooserOpen(false);
-        void renderTemplate({ id: templateId }).then(insertBlockAtCaret, () => undefined);
+        void renderTemplate({ id: templateId }).then(requestInsertBlock, () => undefined);
       },
       taskFocusId,
       setTaskFocusId,
@@ -179,7 +195,7 @@ export function useNavigation({ workspace, windowWidth, openSettings }: Navigati
       openTaskContext,
     }),
     [noteId, mainView, hiddenViews, noteFilter, selectNote, activateNote, navigateNoteHistory, history, openWikiTarget, changeMainView,
-      openRandomNote, globalSearch, wikiChooser, templateChooserOpen, hiddenPanels, showColumn, toggleColumn, focus, outlineOpen, openSettings,
-      taskFocusId, taskShelf, openTaskContext],
+      openRandomNote, globalSearch, wikiChooser, templateChooserOpen, hiddenPanels, showColumn, toggleColumn, focus, outlineOpen, readingMode,
+      setReadingMode, openSettings, taskFocusId, taskShelf, openTaskContext],
   );
 }

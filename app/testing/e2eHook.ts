@@ -1,6 +1,7 @@
 // A door for browser tests into the real store and workspace, present only in builds made with
 // `--mode e2e`: there is no interface to type into yet, and seeding through the application's own
 // operations keeps the tests honest about what is stored.
+import { EditorView } from '@codemirror/view';
 import * as Y from 'yjs';
 import { sealSpace, unlockWithPassword } from '../../core/crypto';
 import type { NoteMeta } from '../../core/model';
@@ -9,6 +10,7 @@ import { EncryptedPersistence } from '../crypto/encryptedPersistence';
 import { isPasswordSpaceEnvelope, rememberKey, spaceEnvelope, spaceKey, writeSpaceEnvelope } from '../crypto/spaceKeys';
 import { storageFailure, type StorageFailure } from '../storageHealth';
 import { measureCryptoStore, type CryptoFigures } from './cryptoBench';
+import { editorBench, type EditorBenchHook } from './editorBench';
 import { panelBench, type PanelBenchHook } from './panelBench';
 import { taskSeed, type TaskSeedHook } from './taskSeed';
 import { closeNoteBody, noteBodyStore, noteDbName, openNoteBody, persistenceBarrier, rootPersistenceBarrier, SPACE_ID, withNoteBody, workspace } from '../store';
@@ -54,6 +56,17 @@ export interface ZekuTestHook {
   panelBench: PanelBenchHook;
   /** Tasks seeded and read through the workspace. */
   tasks: TaskSeedHook;
+  /** The open editor's text, as its state holds it (live preview hides syntax on screen). */
+  editorText(): string | null;
+  /**
+   * A change from another device: made in a separate document and applied to the body as a sync
+   * update, inserting `text` at `index`.
+   */
+  applyRemoteChange(noteId: string, index: number, text: string): Promise<void>;
+  /** How many after-transaction listeners the note body's document carries. */
+  bodyListeners(noteId: string): Promise<number>;
+  /** The editor benchmark's measurements. */
+  editorBench: EditorBenchHook;
 }
 
 let typing: EncryptedPersistence | null = null;
@@ -180,6 +193,22 @@ export function installTestHook(): void {
     measureCrypto: () => measureCryptoStore(),
     panelBench,
     tasks: taskSeed,
+    editorText() {
+      const element = document.querySelector<HTMLElement>('.note-editor .cm-editor');
+      return element ? (EditorView.findFromDOM(element)?.state.doc.toString() ?? null) : null;
+    },
+    async applyRemoteChange(noteId, index, text) {
+      await withNoteBody(noteId, (body) => {
+        const doc = body.doc!;
+        const remote = new Y.Doc({ gc: false });
+        Y.applyUpdate(remote, Y.encodeStateAsUpdate(doc));
+        remote.getText('md').insert(Math.min(index, body.length), text);
+        Y.applyUpdate(doc, Y.encodeStateAsUpdate(remote, Y.encodeStateVector(doc)), 'sync');
+      });
+    },
+    editorBench,
+    bodyListeners: (noteId) =>
+      withNoteBody(noteId, (body) => (body.doc as unknown as { _observers: Map<string, Set<unknown>> })._observers.get('afterTransaction')?.size ?? 0),
   };
   (window as unknown as { __zekuTest?: ZekuTestHook }).__zekuTest = hook;
 }

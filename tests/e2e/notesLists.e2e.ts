@@ -3,7 +3,7 @@
 import { expect, test } from 'vitest';
 import type { Page } from 'playwright-core';
 import { useTestApp } from './support/testBuild';
-import { newNote, openNote, openWorkspace, row, rowTitles } from './support/workspace';
+import { editorText, newNote, openNote, openWorkspace, row, rowTitles } from './support/workspace';
 
 const app = useTestApp();
 const open = (profile: string) => openWorkspace(app.url, profile);
@@ -92,10 +92,10 @@ test('notes are written, tagged, filtered, sorted, pinned, searched and linked, 
     await expect.poll(() => dialog.locator('[role="option"] .result-title').allTextContents()).toEqual(['Beta', 'Alpha']);
     await page.keyboard.press('Enter');
     await expect.poll(() => dialog.count()).toBe(0);
-    await expect.poll(() => page.getByTestId('note-field').inputValue()).toContain('# Beta');
+    await expect.poll(() => editorText(page)).toContain('# Beta');
     const backlink = page.getByTestId('backlinks').getByRole('button', { name: 'Open note “Alpha”' });
     await backlink.click();
-    await expect.poll(() => page.getByTestId('note-field').inputValue()).toContain('# Alpha');
+    await expect.poll(() => editorText(page)).toContain('# Alpha');
 
     // Renaming the filtered tag in the library: the filter follows and the list keeps its notes.
     await page.getByRole('treeitem', { name: /work/ }).first().click({ button: 'right' });

@@ -151,6 +151,8 @@ describe('the workspace', () => {
       await shell.click('button[aria-label="New note"]');
       await shell.type('[data-testid="note-field"]', text);
       noteId = await waitFor(() => shell.execute<string | null>('return document.querySelector(".note-pane")?.dataset.noteId ?? null;'));
+      // The title follows the text after a moment of quiet.
+      await waitFor(() => shell.execute<boolean>('return document.querySelector(".notes-scroll .note-row-title")?.textContent === "Written in the shell";'));
       // Stopping is safe only once the body's store and the root document hold the note.
       await waitFor(() =>
         shell.executeAsync<boolean>(
@@ -172,7 +174,9 @@ describe('the workspace', () => {
       await shell.click(`.notes-scroll [data-note-id="${noteId}"]`);
       const shown = await waitFor(() =>
         shell.execute<string | null>(
-          'const field = document.querySelector("[data-testid=note-field]"); return field && field.value ? field.value : null;',
+          // The caret stands on the first line, so every line shows its raw text.
+          // Widgets (a heading's fold chevron) are not text.
+          'const lines = [...document.querySelectorAll(".note-editor .cm-content .cm-line")].map((line) => [...line.childNodes].filter((node) => !(node instanceof Element && node.matches("button, input"))).map((node) => node.textContent).join("")); return lines.length ? lines.join("\\n") : null;',
         ),
       );
       expect(shown).toBe(text);

@@ -5,7 +5,7 @@ import type { Page } from 'playwright-core';
 import { en } from '../../app/i18n/en';
 import { qslText } from '../../app/i18n/qsl';
 import { useTestApp } from './support/testBuild';
-import { newNote, openNote, openTitle, openWorkspace, row, rowTitles } from './support/workspace';
+import { editorText, newNote, openNote, openTitle, openWorkspace, row, rowTitles } from './support/workspace';
 
 const app = useTestApp();
 
@@ -103,7 +103,7 @@ test('a storage failure covers the workspace, and keys no longer reach the note'
   await field.focus();
   await page.keyboard.press('End');
   await page.keyboard.type(' typed');
-  await expect.poll(() => field.inputValue()).toBe('# Draft\n\nfirst words typed');
+  await expect.poll(() => editorText(page)).toBe('# Draft\n\nfirst words typed');
 
   const session = await context.newCDPSession(page);
   await session.send('Storage.clearDataForOrigin', { origin: new URL(app.url).origin, storageTypes: 'indexeddb' });
@@ -119,10 +119,10 @@ test('a storage failure covers the workspace, and keys no longer reach the note'
   await field.click({ force: true }).catch(() => undefined);
   await page.keyboard.type('lost');
   await page.keyboard.press('Control+K');
-  expect(await field.inputValue()).toBe('# Draft\n\nfirst words typed');
+  expect(await editorText(page)).toBe('# Draft\n\nfirst words typed');
   expect(await page.getByRole('dialog', { name: 'Search Zeku' }).count()).toBe(0);
   // The text stays readable under the notice.
-  expect(await page.getByTestId('note-reading').textContent()).toContain('first words typed');
+  expect(await field.textContent()).toContain('first words typed');
   await context.close();
 });
 
@@ -142,7 +142,7 @@ async function visibleTexts(page: Page): Promise<string[]> {
     const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
     for (let node = walker.nextNode(); node; node = walker.nextNode()) {
       const parent = node.parentElement;
-      if (!parent || !visible(parent) || parent.closest('textarea, .note-reading, .note-row, .focus-title')) continue;
+      if (!parent || !visible(parent) || parent.closest('textarea, .note-reading, .cm-content, .note-row, .focus-title')) continue;
       const text = node.textContent?.trim();
       if (text) texts.push(text);
     }

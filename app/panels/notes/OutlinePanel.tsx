@@ -1,6 +1,7 @@
 // The open note's headings as a tree; a click brings the heading into view.
 import { useMemo } from 'react';
 import { buildOutline, parseHeadings, type OutlineNode } from '../../../core/outline';
+import { revealHeading } from '../../editor/activeSurface';
 import { tr, useLanguage } from '../../i18n';
 import { useNoteText } from '../hooks';
 import { useShell } from '../shellContext';
@@ -10,14 +11,6 @@ export function outlineIndent(level: number): number {
   return 12 + 12 * (level - 1);
 }
 
-/**
- * Until the editor arrives, a heading is revealed in the rendered note, which numbers its headings
- * the way the outline does.
- */
-function revealRenderedHeading(index: number): void {
-  const target = document.querySelector(`[data-h="${index}"]`);
-  target?.scrollIntoView({ block: 'start' });
-}
 
 export function OutlinePanel({ onNavigate }: { onNavigate?: () => void } = {}) {
   useLanguage();
@@ -51,7 +44,7 @@ export function OutlinePanel({ onNavigate }: { onNavigate?: () => void } = {}) {
             style={{ paddingLeft: outlineIndent(heading.level) }}
             title={heading.text}
             onClick={() => {
-              revealRenderedHeading(heading.index);
+              revealHeading(heading.from, heading.index);
               onNavigate?.();
             }}
           >

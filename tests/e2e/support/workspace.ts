@@ -26,6 +26,11 @@ export const rowTitles = (page: Page) => page.locator('.notes-scroll .note-row-t
 export const row = (page: Page, title: string) =>
   page.locator('.notes-scroll .note-row').filter({ has: page.locator('.note-row-title').getByText(title, { exact: true }) });
 
+/** The open editor's text as stored (live preview hides its syntax on screen). */
+export function editorText(page: Page): Promise<string | null> {
+  return page.evaluate(() => (window as unknown as { __zekuTest: { editorText(): string | null } }).__zekuTest.editorText());
+}
+
 /** Creates a note with "+" and types its text; resolves once the list shows its title. */
 export async function newNote(page: Page, text: string): Promise<void> {
   await page.getByRole('button', { name: 'New note', exact: true }).click();
@@ -39,11 +44,11 @@ export async function newNote(page: Page, text: string): Promise<void> {
 /** Opens a note from the list; resolves once its text is in the field. */
 export async function openNote(page: Page, title: string): Promise<void> {
   await row(page, title).click();
-  await expect.poll(() => page.getByTestId('note-field').inputValue()).toContain(`# ${title}`);
+  await expect.poll(() => editorText(page)).toContain(`# ${title}`);
 }
 
 /** The title of the note the pane shows, read from its text's first line. */
 export async function openTitle(page: Page): Promise<string> {
-  const text = await page.getByTestId('note-field').inputValue();
+  const text = (await editorText(page)) ?? '';
   return text.split('\n')[0]!.replace(/^# /, '');
 }

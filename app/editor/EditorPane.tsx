@@ -1,0 +1,159 @@
+// The editor pane: opens the note body, builds the editor once the body has loaded, keeps the note's
+// title and index entry following the text, and takes the editor apart when the note or mode changes.
+import { Compartment, EditorSelection, EditorState, type Extension } from '@codemirror/state';
+import { EditorView } from '@codemirror/view';
+import { useEffect, useRef, useState } from 'react';
+import './editor.css';
+import type { Id } from '../../core/ids';
+import { useLanguage } from '../i18n';
+import { syncNoteMeta } from '../noteMeta';
+import { closeNoteBody, openNoteBody } from '../store';
+import { releaseActiveEditor, selectedEditorHasMarkdownTasks, setActiveEditor } from './activeSurface';
+import { EditorContextMenu, type EditorMenuState } from './EditorContextMenu';
+import { readEditorMode, subscribeEditorMode } from './editorMode';
+import { labelsCompartment, localizedLabels, markdownEditor } from './markdownEditor';
+import { typewriterCompartment, typewriterExtension } from './typewriter';
+
+export const META_SYNC_DELAY_MS = 400;
+
+export interface EditorPaneProps {
+  noteId: Id;
+  openWiki(target: string): void;
+  typewriter: boolean;
+  openAtEnd: boolean;
+  /** Under a storage failure the text stays readable and takes no input. */
+  readOnly: boolean;
+  /** Opens the template chooser, when the pane offers templates. */
+  openTemplates?: () => void;
+}
+
+function readOnlyExtension(readOnly: boolean): Extension {
+  return [EditorState.readOnly.of(readOnly), EditorView.editable.of(!readOnly)];
+}
+
+/** Whether a modal dialog is open: it keeps the keyboard focus (Enter must close it, not enter the note). */
+function modalOpen(): boolean {
+  return document.querySelector('[role="dialog"][aria-modal="true"]') !== null;
+}
+
+export function EditorPane({ noteId, openWiki, typewriter, openAtEnd, readOnly, openTemplates }: EditorPaneProps) {
+  const host = useRef<HTMLDivElement>(null);
+  const viewRef = useRef<EditorView | null>(null);
+  const readOnlySlot = useRef(new Compartment());
+  const [mode, setMode] = useState(readEditorMode);
+  const [menu, setMenu] = useState<EditorMenuState | null>(null);
+  const touched = useRef(false);
+  // The latest values for the editor's creation, which happens later, once the body has loaded.
+  const latest = useRef({ openWiki, typewriter, openAtEnd, readOnly });
+  latest.current = { openWiki, typewriter, openAtEnd, readOnly };
+
+  const [language] = useLanguage();
+
+  useEffect(() => subscribeEditorMode(setMode), []);
+
+  useEffect(() => {
+    viewRef.current?.dispatch({ effects: labelsCompartment.reconfigure(localizedLabels()) });
+  }, [language]);
+
+  useEffect(() => {
+    const opened = openNoteBody(noteId);
+    const text = opened.text;
+    let loaded = false;
+    let closed = false;
+    let timer: ReturnType<typeof setTimeout> | null = null;
+    const onChange = () => {
+      if (timer) clearTimeout(timer);
+      timer = setTimeout(() => {
+        timer = null;
+        void syncNoteMeta(noteId, text.toString());
+      }, META_SYNC_DELAY_MS);
+    };
+    // A window closed in the quiet moment still gets the note's title and index entry.
+    const flush = () => {
+      if (!timer) return;
+      clearTimeout(timer);
+      timer = null;
+      void syncNoteMeta(noteId, text.toString());
+    };
+    window.addEventListener('pagehide', flush);
+    opened.loaded.then(
+      () => {
+        if (closed || !host.current) return;
+        loaded = true;
+        text.observe(onChange);
+        const options = latest.current;
+        const view = new EditorView({
+          parent: host.current,
+          state: EditorState.create({
+            doc: text.toString(),
+            extensions: [
+              markdownEditor({ text, noteId, openWiki: (target) => latest.current.openWiki(target), mode, typewriter: options.typewriter }),
+              readOnlySlot.current.of(readOnlyExtension(options.readOnly)),
+              EditorView.contentAttributes.of({ 'data-testid': 'note-field' }),
+            ],
+          }),
+        });
+        viewRef.current = view;
+        setActiveEditor(view, noteId);
+        if (options.openAtEnd) {
+          const end = view.state.doc.length;
+          view.dispatch({
+            selection: EditorSelection.cursor(end),
+            effects: EditorView.scrollIntoView(end, { y: options.typewriter ? 'center' : 'nearest' }),
+          });
+        }
+        if (!modalOpen()) view.focus();
+      },
+      // A body that does not load leaves the pane empty; the storage failure overlay says why.
+      () => undefined,
+    );
+    return () => {
+      closed = true;
+      window.removeEventListener('pagehide', flush);
+      if (timer) clearTimeout(timer);
+      if (loaded) {
+        text.unobserve(onChange);
+        void syncNoteMeta(noteId, text.toString());
+      }
+      const view = viewRef.current;
+      viewRef.current = null;
+      if (view) {
+        releaseActiveEditor(view);
+        view.destroy();
+      }
+      void closeNoteBody(noteId);
+    };
+  }, [noteId, mode]);
+
+  useEffect(() => {
+    const view = viewRef.current;
+    if (!view) return;
+    view.dispatch({ effects: typewriterCompartment.reconfigure(typewriterExtension(typewriter)) });
+    if (typewriter) view.dispatch({ effects: EditorView.scrollIntoView(view.state.selection.main.head, { y: 'center' }) });
+  }, [typewriter]);
+
+  useEffect(() => {
+    viewRef.current?.dispatch({ effects: readOnlySlot.current.reconfigure(readOnlyExtension(readOnly)) });
+  }, [readOnly]);
+
+  const onContextMenu = (event: React.MouseEvent) => {
+    // On a touch screen the long press belongs to the platform's own selection menu.
+    if (touched.current || !viewRef.current) return;
+    event.preventDefault();
+    setMenu({ x: event.clientX, y: event.clientY, hasTasks: selectedEditorHasMarkdownTasks() });
+  };
+
+  return (
+    <>
+      <div
+        ref={host}
+        className="note-editor"
+        data-note-drop="editor"
+        data-testid="note-editor"
+        onPointerDown={(event) => (touched.current = event.pointerType === 'touch')}
+        onContextMenu={onContextMenu}
+      />
+      {menu && <EditorContextMenu noteId={noteId} at={menu} onClose={() => setMenu(null)} openTemplates={openTemplates} />}
+    </>
+  );
+}

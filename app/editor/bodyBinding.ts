@@ -1,0 +1,22 @@
+// The two-way binding between an editor and a note body's shared text. Undo and redo go through the
+// binding's own undo manager, which tracks only the edits this editor wrote: a change that arrived
+// from another device or window is never reverted by the undo key. The manager listens on the body's
+// document, which outlives the editor (the store keeps bodies), so it is destroyed with the editor.
+import type { Extension } from '@codemirror/state';
+import { keymap, ViewPlugin } from '@codemirror/view';
+import { yCollab, yUndoManagerKeymap } from 'y-codemirror.next';
+import * as Y from 'yjs';
+
+/** An undo manager that tracks nothing until the binding adds its own origin. */
+export function createBodyUndoManager(text: Y.Text): Y.UndoManager {
+  return new Y.UndoManager(text, { trackedOrigins: new Set() });
+}
+
+export function bodyBinding(text: Y.Text): Extension {
+  const undoManager = createBodyUndoManager(text);
+  return [
+    yCollab(text, null, { undoManager }),
+    ViewPlugin.define(() => ({ destroy: () => undoManager.destroy() })),
+    keymap.of(yUndoManagerKeymap),
+  ];
+}
