@@ -872,4 +872,12 @@ export const kk: Record<TranslationKey, string> = {
   'your-notes-stay-on-this-device-and-open-again-when-you-sign-back-in': 'Жазбаларыңыз осы құрылғыда қалады және қайта кіргенде қайтадан ашылады.',
   'remove-notes-from-this-device': 'Жазбаларды осы құрылғыдан жою керек пе?',
   'every-note-in-every-space-is-deleted-from-this-device-what-is-in-the-cloud-and-on-your-other-devices-is-untouched-and-signing-in-again-brings-it-back': 'Барлық кеңістіктегі әрбір жазба осы құрылғыдан жойылады. Бұлттағы және басқа құрылғыларыңыздағы деректерге ештеңе болмайды, ал қайта кірсеңіз, бәрі қайтып келеді.',
+  'host-answers-but-the-connection-was-not-accepted': '{host} жауап береді, бірақ қосылым қабылданбады',
+  'sync-address-must-begin-with-ws-or-wss': 'Мекенжай ws:// немесе wss:// деп басталуы керек.',
+  'enter-the-token-set-on-the-server': 'Серверде орнатылған токенді енгізіңіз.',
+  'sync-settings-could-not-be-saved': 'Синхрондау баптауларын бұл құрылғыда сақтау мүмкін болмады.',
+  'turn-sync-on': 'Синхрондауды қосу',
+  'turn-sync-off': 'Синхрондауды өшіру',
+  'saved-token-value': 'Сақталған токен: {token}. Өзгертпеу үшін өрісті бос қалдырыңыз.',
+  'sync-status': 'Күйі',
 };
