@@ -116,11 +116,17 @@ describe('the live sync module', () => {
     const late = 10 ** 12; // a clock far from zero, as a real one is
     const sent: Array<Record<string, unknown>> = [];
     const a = device(server.url, 'other-token', { name: 'wake/root', env: { now: () => late, openSocket: (url) => nodeSocket(url, undefined, sent) } });
-    try {
-      await until(() => a.connection.status === 'online');
+    // The wake-up lands the moment the socket opens, before the server has said anything.
+    let afterWake: string | null = null;
+    a.connection.subscribe((status) => {
+      if (status !== 'online' || afterWake !== null) return;
       a.connection.beat();
-      expect(a.connection.status).toBe('online');
-      expect(sent.at(-1)).toEqual({ t: 'ping' });
+      afterWake = a.connection.status;
+    });
+    try {
+      await until(() => afterWake !== null);
+      expect(afterWake).toBe('online');
+      expect(sent).toContainEqual({ t: 'ping' });
     } finally {
       a.close();
     }
