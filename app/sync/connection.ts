@@ -19,7 +19,7 @@ import {
 } from '../../protocol/messages';
 import { rememberAcceptance, stateReceipt, wasAccepted, type StateReceipt } from '../../protocol/receipts';
 import { tr } from '../i18n';
-import { readClocks, syncClockStorageKey, writeClocks } from './cursors';
+import { readClocks, readUnsent, syncClockStorageKey, unsentStorageKey, writeClocks, writeUnsent } from './cursors';
 
 export type SyncStatus = 'off' | 'connecting' | 'online' | 'offline' | 'denied' | 'unreachable' | 'refused';
 
@@ -99,6 +99,13 @@ export class SyncConnection {
   private readonly snappedAt = new Map<string, number>();
   private readonly pendingReceipts = new Map<string, PendingReceipt>();
   private readonly maintenanceReplays = new Map<string, string>();
+  /**
+   * Documents edited while no socket was open, kept until the server acknowledges them: a body
+   * closed since then is opened again on the next catch-up, even an empty one, so its state is
+   * pushed. Persisted beside the cursors, so a restart before reconnecting keeps the promise.
+   */
+  private readonly unsent: Set<string>;
+  private readonly unsentKey: string;
   /** Documents already subscribed on the current socket, so a late attachment does not ask twice. */
   private readonly subscribed = new Set<string>();
   private backgroundOpened = 0;
@@ -133,6 +140,8 @@ export class SyncConnection {
     };
     this.clockKey = syncClockStorageKey(url, token);
     this.clocks = readClocks(this.clockKey);
+    this.unsentKey = unsentStorageKey(this.clockKey);
+    this.unsent = readUnsent(this.unsentKey);
   }
 
   get status(): SyncStatus {
@@ -181,7 +190,10 @@ export class SyncConnection {
       // store's own flag is asked too: a lease may write before this entry hears of the load.
       if (!entry.loaded && !loadedNow?.()) return;
       const socket = this.socket;
-      if (!socket || socket.readyState !== OPEN) return;
+      if (!socket || socket.readyState !== OPEN) {
+        this.markUnsent(name, true);
+        return;
+      }
       this.seal(update).then(
         (payload) => {
           // Sent even when the document was detached meanwhile (a lease that closed its store):
@@ -424,6 +436,13 @@ export class SyncConnection {
     writeClocks(this.clockKey, this.clocks);
   }
 
+  private markUnsent(name: string, pending: boolean): void {
+    if (this.unsent.has(name) === pending) return;
+    if (pending) this.unsent.add(name);
+    else this.unsent.delete(name);
+    writeUnsent(this.unsentKey, this.unsent);
+  }
+
   private resetCursor(name: string): void {
     this.clocks[name] = 0;
     writeClocks(this.clockKey, this.clocks);
@@ -492,7 +511,8 @@ export class SyncConnection {
 
     const creator = this.lazy.get(name);
     if (creator) {
-      const carriesData = maintenance || message.t === 'update' || (message.t === 'sync' && message.updates.length > 0);
+      const carriesData =
+        maintenance || message.t === 'update' || (message.t === 'sync' && (message.updates.length > 0 || this.unsent.has(name)));
       // An empty catch-up never creates a document, or every note's database would open at start.
       if (!carriesData && !this.attached.has(name)) return;
       // Called every time: the CRDT replaces a note's sub-document when the root describes it anew.
@@ -639,6 +659,7 @@ export class SyncConnection {
       // An older server names no request: nothing is certified, a reconnect resends.
       for (const [id, pending] of this.pendingReceipts) if (pending.doc === name) this.pendingReceipts.delete(id);
     }
+    this.markUnsent(name, false);
     // Only an acceptance of the refused document clears its alarm.
     this.refused.delete(name);
     this.refused.delete(GENERAL);

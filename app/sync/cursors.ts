@@ -41,6 +41,30 @@ export function writeClocks(key: string, clocks: Readonly<Record<string, Clock>>
   }
 }
 
+/** Where the names of documents edited offline are kept, per server and token like the cursors. */
+export function unsentStorageKey(clockKey: string): string {
+  return `zeku:syncUnsent:${clockKey.slice(CLOCKS_PREFIX.length)}`;
+}
+
+export function readUnsent(key: string): Set<string> {
+  try {
+    const value: unknown = JSON.parse(localStorage.getItem(key) ?? '[]');
+    return new Set(Array.isArray(value) ? value.filter((name): name is string => typeof name === 'string') : []);
+  } catch {
+    return new Set();
+  }
+}
+
+/** A failed write is ignored: the edit is stored locally and goes out when its note is next opened. */
+export function writeUnsent(key: string, names: ReadonlySet<string>): void {
+  try {
+    if (names.size === 0) localStorage.removeItem(key);
+    else localStorage.setItem(key, JSON.stringify([...names]));
+  } catch {
+    // ignored, see above
+  }
+}
+
 function storedKeys(): string[] {
   const keys: string[] = [];
   try {
