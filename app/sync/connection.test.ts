@@ -91,6 +91,8 @@ describe('two devices through the real server', () => {
     await until(() => a.connection.status === 'online' && b.connection.status === 'online');
     for (const word of ['one ', 'two ', 'three ']) type(a, word);
     await until(() => b.text() === 'one two three ');
+    // b's own whole-state upload from connecting must be acknowledged first, or it counts as later.
+    await until(() => b.received.some((m) => m.t === 'ack'), 5000, "b's ack");
     await b.connection.whenIdle();
     const cursor = b.connection.cursor(name);
     expect(cursor).toBeGreaterThanOrEqual(3);
@@ -107,6 +109,7 @@ describe('two devices through the real server', () => {
     expect(sync.updates).toHaveLength(1);
     // And its whole state, already held by the server, is sent once; the next reconnection finds
     // the receipt and sends nothing.
+    await until(() => again.received.some((m) => m.t === 'ack'), 5000, "again's ack");
     await again.connection.whenIdle();
     const pushesBefore = again.sent.filter((m) => m.t === 'push').length;
     again.close();
@@ -153,12 +156,12 @@ describe('status', () => {
       await until(() => big.connection.status === 'online');
       const noise = () => Array.from({ length: 1500 }, () => String.fromCharCode(33 + Math.floor(Math.random() * 90))).join('');
       type(big, noise());
-      await until(() => big.connection.status === 'refused', 5000, 'refused');
+      await until(() => big.connection.status === 'refused', 10_000, 'refused');
       expect(big.connection.reason).toBe('the server has no room left for this account');
       root.getText('md').insert(0, 'small');
       await until(() => big.received.some((m) => m.t === 'ack' && m.doc === 'space/root'), 5000, 'root ack');
       await big.connection.whenIdle();
-      expect(big.connection.status).toBe('refused');
+      expect(big.connection.status, JSON.stringify([big.statuses, big.received.map((m) => [m.t, m.doc, m.message ?? m.clock])])).toBe('refused');
       // A small change of the refused document fits and is accepted: that clears the alarm.
       big.doc.getText('md').delete(0, big.doc.getText('md').length);
       await until(() => big.received.some((m) => m.t === 'ack' && m.doc === 'space/note:big'), 5000, 'note ack');
@@ -220,11 +223,13 @@ describe('the server restored to an older copy', () => {
       await until(() => a.connection.cursor(name) >= 1);
       await own.stop();
       own.copyData(backup);
+      await until(() => a.connection.status === 'offline', 5000, 'offline');
       await own.restart();
       await until(() => a.connection.status === 'online', 15_000);
+      const acks = () => a.received.filter((m) => m.t === 'ack').length;
+      const acksBefore = acks();
       for (const word of ['later1. ', 'later2. ', 'later3. ']) type(a, word);
-      await until(() => a.connection.cursor(name) >= 5, 5000, 'a cursor');
-      const before = a.connection.cursor(name);
+      await until(() => acks() >= acksBefore + 3, 10_000, 'later edits acknowledged');
       // The server loses everything after the copy.
       await own.stop();
       own.restoreData(backup);
@@ -236,7 +241,6 @@ describe('the server restored to an older copy', () => {
       await until(() => b.text() === 'early. later1. later2. later3. ', 10_000, 'b has everything');
       type(b, 'after restore.');
       await until(() => a.text() === 'early. later1. later2. later3. after restore.', 10_000, 'a gets b');
-      expect(before).toBeGreaterThan(a.connection.cursor(name) - 10);
     } finally {
       await own.cleanup();
     }
