@@ -14,6 +14,8 @@ export interface RunningServer {
   readonly dataDir: string;
   readonly output: () => string;
   readonly running: boolean;
+  /** The process id of the running server (0 when stopped). */
+  readonly pid: number;
   /** SIGTERM (clean) or SIGKILL; resolves when the process has exited. */
   stop(signal?: NodeJS.Signals): Promise<void>;
   /** Starts again on the same port and data folder. */
@@ -87,6 +89,9 @@ export async function startSyncServer(options: ServerOptions = {}): Promise<Runn
     },
     get running() {
       return child !== null;
+    },
+    get pid() {
+      return (child as ChildProcess | null)?.pid ?? 0;
     },
     token: tokens[0]!,
     dataDir,
