@@ -33,49 +33,66 @@ function percentile(sorted: number[], p: number): number {
   return sorted[Math.min(sorted.length - 1, Math.floor((sorted.length * p) / 100))]!;
 }
 
-async function fanOut(server: RunningServer, clients: number, pushesPerClient: number) {
-  const doc = `bench-${clients}-${Date.now()}`;
+async function subscribedClients(server: RunningServer, clients: number, doc: string): Promise<WebSocket[]> {
   const sockets = await Promise.all(Array.from({ length: clients }, () => connect(server)));
-  await Promise.all(sockets.map((s) => {
-    const reply = nextMessage(s, (m) => m.t === 'sync');
-    s.send(JSON.stringify({ t: 'sub', doc, since: 0 }));
-    return reply;
-  }));
-  // Every push carries its send time in its request id; each receiver notes the delay.
-  const latencies: number[] = [];
-  const total = clients * pushesPerClient;
-  let acked = 0;
-  let received = 0;
-  const done = new Promise<void>((resolve) => {
-    for (const socket of sockets) {
-      socket.on('message', (data) => {
-        const message = JSON.parse(data.toString()) as Message;
-        if (message.t === 'ack') acked += 1;
-        if (message.t === 'update') {
-          received += 1;
-          const sentAt = Number(Buffer.from(message.payload as string, 'base64').toString().split(':')[1]);
-          latencies.push(performance.now() - sentAt);
-        }
-        if (acked === total && received === total * (clients - 1)) resolve();
-      });
-    }
-  });
-  const started = performance.now();
-  // Each client keeps a few pushes in flight, as typing does.
   await Promise.all(
-    sockets.map(async (socket, index) => {
-      for (let k = 0; k < pushesPerClient; k += 1) {
-        const payload = Buffer.from(`c${index}-${k}:${performance.now()}:`).toString('base64');
-        socket.send(JSON.stringify({ t: 'push', doc, payload, requestId: `${k}` }));
-        if (k % 4 === 3) await new Promise((r) => setImmediate(r));
-      }
+    sockets.map((s) => {
+      const reply = nextMessage(s, (m) => m.t === 'sync');
+      s.send(JSON.stringify({ t: 'sub', doc, since: 0 }));
+      return reply;
     }),
   );
-  await done;
+  return sockets;
+}
+
+/** Every client pushes as fast as acknowledgements come back, with a few pushes in flight. */
+async function throughput(server: RunningServer, clients: number, pushesPerClient: number) {
+  const doc = `throughput-${clients}-${Date.now()}`;
+  const sockets = await subscribedClients(server, clients, doc);
+  const started = performance.now();
+  await Promise.all(
+    sockets.map(
+      (socket) =>
+        new Promise<void>((resolve) => {
+          let sent = 0;
+          let acked = 0;
+          const send = () => socket.send(JSON.stringify({ t: 'push', doc, payload: PAYLOAD, requestId: `${sent++}` }));
+          socket.on('message', (data) => {
+            if ((JSON.parse(data.toString()) as Message).t !== 'ack') return;
+            acked += 1;
+            if (acked === pushesPerClient) resolve();
+            else if (sent < pushesPerClient) send();
+          });
+          for (let i = 0; i < 4; i += 1) send();
+        }),
+    ),
+  );
   const seconds = (performance.now() - started) / 1000;
-  latencies.sort((a, b) => a - b);
   for (const socket of sockets) socket.close();
-  return { pushesPerSecond: total / seconds, median: percentile(latencies, 50), p99: percentile(latencies, 99) };
+  return (clients * pushesPerClient) / seconds;
+}
+
+/** Paced like typing on a few devices at once; the delay from sending a push to each other client receiving it. */
+async function fanOutLatency(server: RunningServer, clients: number, rounds: number) {
+  const doc = `latency-${clients}-${Date.now()}`;
+  const sockets = await subscribedClients(server, clients, doc);
+  const latencies: number[] = [];
+  for (const socket of sockets) {
+    socket.on('message', (data) => {
+      const message = JSON.parse(data.toString()) as Message;
+      if (message.t !== 'update') return;
+      latencies.push(performance.now() - Number(Buffer.from(message.payload as string, 'base64').toString()));
+    });
+  }
+  for (let round = 0; round < rounds; round += 1) {
+    const sender = sockets[round % sockets.length]!;
+    sender.send(JSON.stringify({ t: 'push', doc, payload: Buffer.from(String(performance.now())).toString('base64') }));
+    await new Promise((r) => setTimeout(r, 20));
+  }
+  await new Promise((r) => setTimeout(r, 500));
+  for (const socket of sockets) socket.close();
+  latencies.sort((a, b) => a - b);
+  return { median: percentile(latencies, 50), p99: percentile(latencies, 99), samples: latencies.length };
 }
 
 async function catchUp(server: RunningServer, entries: number) {
@@ -119,9 +136,10 @@ const server = await startSyncServer();
 try {
   const pid = server.pid;
   for (const clients of [10, 100]) {
-    const figures = await fanOut(server, clients, clients === 10 ? 500 : 50);
+    const rate = await throughput(server, clients, clients === 10 ? 1000 : 100);
+    const latency = await fanOutLatency(server, clients, 100);
     console.log(
-      `${clients} clients: ${figures.pushesPerSecond.toFixed(0)} acknowledged pushes/s, fan-out median ${figures.median.toFixed(2)} ms, p99 ${figures.p99.toFixed(2)} ms`,
+      `${clients} clients: ${rate.toFixed(0)} acknowledged pushes/s; fan-out median ${latency.median.toFixed(2)} ms, p99 ${latency.p99.toFixed(2)} ms (${latency.samples} deliveries)`,
     );
   }
   const caught = await catchUp(server, 10_000);
