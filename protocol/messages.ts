@@ -105,14 +105,19 @@ function requestIdAcceptable(value: unknown): boolean {
 }
 
 /** The receiving side's parse: trusts nothing, keeps only the members each message defines. */
-export function parseClientMessage(raw: string): ClientMessage | null {
-  let value: unknown;
+/** The JSON object in a text frame, or null for anything else. */
+function parseObject(raw: string): Record<string, unknown> | null {
   try {
-    value = JSON.parse(raw);
+    const value: unknown = JSON.parse(raw);
+    return isRecord(value) ? value : null;
   } catch {
     return null;
   }
-  if (!isRecord(value) || !('t' in value)) return null;
+}
+
+export function parseClientMessage(raw: string): ClientMessage | null {
+  const value = parseObject(raw);
+  if (!value || !('t' in value)) return null;
   if (value.t === 'ping') return { t: 'ping' };
   const doc = value.doc;
   if (!isDocId(doc)) return null;
@@ -134,13 +139,8 @@ export function parseClientMessage(raw: string): ClientMessage | null {
 
 /** The client's read of a server message: null for anything that is not one of the five shapes. */
 export function parseServerMessage(raw: string): ServerMessage | null {
-  let value: unknown;
-  try {
-    value = JSON.parse(raw);
-  } catch {
-    return null;
-  }
-  if (!isRecord(value)) return null;
+  const value = parseObject(raw);
+  if (!value) return null;
   const optionalString = (v: unknown) => v === undefined || typeof v === 'string';
   switch (value.t) {
     case 'pong':

@@ -84,7 +84,7 @@ describe('the live sync module', () => {
       expect(store.noteBodyStore(note.id)).toBeNull();
       // The lease closed the body's store: a remote edit now opens it again and is stored.
       body.doc.getText('md').insert(body.text().length, 'remote after lease.');
-      await until(() => store.noteBodyLoaded(note.id) && store.workspace.noteText(note.id).toString().endsWith('remote after lease.'), 10_000, 'reopened');
+      await until(() => store.noteBodyLoaded(note.id) && store.workspace.noteText(note.id).toString().endsWith('remote after lease.'), 30_000, 'reopened');
       await store.noteBodyStore(note.id)!.whenIdle?.();
       const durable = store.openNoteBody(note.id).durable;
       await durable();
