@@ -6,7 +6,7 @@ SHELL := /bin/bash
 UI_SOURCES := $(shell find app core protocol -type f -not -name '*.test.ts' -not -name '*.test.tsx' -not -path '*/testing/*' -not -path '*/fixtures/*' 2>/dev/null) index.html vite.config.ts tsconfig.json package.json
 SHELL_BIN := build/shell/zeku
 
-.PHONY: run test setup build ui shell shell-e2e bench kill-campaign screenshot fuzz-render clean
+.PHONY: run test setup build ui shell shell-e2e server serve-sync bench kill-campaign screenshot fuzz-render clean
 
 setup:
 	@scripts/setup.sh
@@ -44,6 +44,20 @@ build/shell-e2e/CMakeCache.txt: | setup
 shell-e2e: $(E2E_SHELL_DIST)/.stamp build/shell-e2e/CMakeCache.txt
 	cmake --build build/shell-e2e -j2 --target zeku
 
+# The sync server (C++20, beside the shell): build/server/zeku-sync-server, with its unit tests.
+build/server/CMakeCache.txt: | setup
+	cmake -S server -B build/server -DCMAKE_BUILD_TYPE=Release >/dev/null
+
+server: build/server/CMakeCache.txt
+	cmake --build build/server -j2
+
+# Starts the sync server on 127.0.0.1:8787 with its data and a token file under ~/.local/share.
+SYNC_DATA ?= $(HOME)/.local/share/zeku-sync-server
+serve-sync: server
+	@mkdir -p $(SYNC_DATA) && chmod 700 $(SYNC_DATA)
+	@[ -s $(SYNC_DATA)/tokens ] || (head -c 24 /dev/urandom | base64 | tr -d '/+=' > $(SYNC_DATA)/tokens && chmod 600 $(SYNC_DATA)/tokens && echo "A new token is in $(SYNC_DATA)/tokens")
+	build/server/zeku-sync-server --listen 127.0.0.1:8787 --data $(SYNC_DATA) --token-file $(SYNC_DATA)/tokens
+
 run: build
 	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
 	  echo "Zeku needs a graphical display, and none is set (DISPLAY and WAYLAND_DISPLAY are empty)."; \
@@ -53,7 +67,7 @@ run: build
 	fi
 	$(SHELL_BIN)
 
-test: build shell-e2e
+test: build shell-e2e server
 	node tests/run-all.mjs
 
 # Kills the browser and the shell with SIGKILL while they write, RUNS times, and checks every
@@ -61,7 +75,7 @@ test: build shell-e2e
 kill-campaign: build shell-e2e
 	KILL_RUNS=$(or $(RUNS),1000) KILL_MINUTES=$(MINUTES) node node_modules/vitest/vitest.mjs run --config vitest.e2e.config.ts tests/e2e/killCampaign.e2e.ts
 
-bench: build
+bench: build server
 	node tests/run-bench.mjs $(BENCH)
 
 # The README's picture: the real shell on a virtual display, with a few notes written into it.

@@ -3,6 +3,7 @@
 import { initRootPersistence, workspace, ROOT_LOAD_TIMEOUT_MS } from './store';
 import { probeIndexedDB, requestPersistentStorage } from './storage';
 import { loadSearchIndex, readStoredTexts } from './search';
+import { restartSync } from './sync/sync';
 
 /** How often finished task branches are archived while the application stays open (4 hours). */
 export const ARCHIVE_INTERVAL_MS = 14_400_000;
@@ -53,8 +54,9 @@ async function runStartup(): Promise<void> {
   // Never awaited: a refusal only shows in the settings.
   void requestPersistentStorage();
 
-  // Synchronisation starts here, last and without waiting, then pending publication revocations
-  // are retried: the application works with the server off exactly as without one.
+  // Synchronisation starts last and without waiting, then pending publication revocations are
+  // retried: the application works with the server off exactly as without one.
+  void restartSync().catch(() => undefined);
 }
 
 /** The application stays open for weeks: a check run only at launch would never run again. */

@@ -10,6 +10,7 @@ import { isSpaceLocked, spaceKey } from './crypto/spaceKeys';
 import { PlainPersistence } from './plainPersistence';
 import { activeSpaceId, noteDatabaseName, rootDatabaseName, searchDatabaseName } from './spaces';
 import { StorageError, deleteDatabase } from './storage';
+import { forgetSpaceSync } from './sync/names';
 import { reportStorageFailure, type StorageFailureScope } from './storageHealth';
 
 /** What the store needs of a document's storage provider; the plain and the encrypting one both answer. */
@@ -50,13 +51,30 @@ interface BodyHolding {
   readers: number;
 }
 
+/**
+ * Synchronisation's hold on note bodies, set while a sync connection exists: a body travels only
+ * while acquired, and a failed store stops sync before any remote update lands in it.
+ */
+export interface BodySync {
+  attach(id: Id, doc: Y.Doc, loaded: Promise<void>, durable: () => Promise<void>, loadedNow: () => boolean): void;
+  release(id: Id): void;
+  stop(): void;
+}
+
+let bodySync: BodySync | null = null;
+
+export function setBodySync(next: BodySync | null): void {
+  bodySync = next;
+}
+
 let rootProvider: Persistence | null = null;
 const bodies = new Map<Id, BodyHolding>();
 
 function createPersistence(name: string, doc: Y.Doc, scope: StorageFailureScope): Persistence {
   const onFailure = (error: Error) => {
-    // Synchronisation is stopped here first, once it exists, so no remote update lands in a
-    // document that can no longer be written.
+    // Synchronisation is stopped first, so no remote update lands in a document that can no
+    // longer be written.
+    bodySync?.stop();
     reportStorageFailure(scope, error);
   };
   const key = spaceKey(SPACE_ID);
@@ -154,7 +172,7 @@ function acquire(id: Id, retain: boolean): OpenNoteBody & { holding: BodyHolding
   // A caller that never awaits the load must not leave an unhandled rejection behind.
   loaded.catch(() => undefined);
   const durable = () => persistenceBarrier(provider);
-  // The body is attached to synchronisation here once it exists: a body travels only while acquired.
+  bodySync?.attach(id, doc, loaded, durable, () => provider.synced && !provider.failure);
   return { text, loaded, durable, holding };
 }
 
@@ -201,7 +219,8 @@ export async function closeNoteBody(id: Id): Promise<void> {
   holding.retained = false;
   if (holding.readers > 0) return;
   bodies.delete(id);
-  // The note is detached from synchronisation here once it exists.
+  // Remote updates must not land in a body whose store is closing: they would never be stored.
+  bodySync?.release(id);
   await holding.provider.destroy();
 }
 
@@ -209,6 +228,7 @@ export async function closeNoteBody(id: Id): Promise<void> {
 export async function deleteNoteBodyData(id: Id): Promise<void> {
   const holding = bodies.get(id);
   bodies.delete(id);
+  bodySync?.release(id);
   if (holding) await holding.provider.destroy();
   await deleteDatabase(noteDbName(id));
 }
@@ -226,4 +246,6 @@ export async function closeAllPersistence(): Promise<void> {
 export async function wipeLocalData(noteIds: readonly Id[]): Promise<void> {
   const names = [ROOT_DB, SEARCH_DB, ...noteIds.map(noteDbName)];
   await Promise.all(names.map((name) => deleteDatabase(name, true)));
+  // The sync positions describe the wiped data: kept, a fold would certify what is gone.
+  await forgetSpaceSync(SPACE_ID, noteIds);
 }

@@ -7,6 +7,7 @@ source scripts/node-version.sh
 packages=(
   build-essential cmake pkg-config
   libwebkit2gtk-4.1-dev libgtk-3-dev libbrotli-dev nlohmann-json3-dev libgtest-dev
+  libboost-dev libsqlite3-dev libssl-dev python3
   xvfb xauth dbus-daemon webkit2gtk-driver chromium
 )
 

@@ -14,16 +14,8 @@ function run(cmd, args) {
 }
 
 const suites = [
-  {
-    name: 'C++ units',
-    run: () => run('ctest', ['--test-dir', 'build/shell', '--output-on-failure', '--output-junit', `${process.cwd()}/${out}/ctest.xml`]),
-    counts: () => {
-      const xml = readFileSync(`${out}/ctest.xml`, 'utf8');
-      const attr = (name) => Number(xml.match(new RegExp(`<testsuite[^>]*\\s${name}="(\\d+)"`))?.[1] ?? NaN);
-      const failed = attr('failures') + (attr('errors') || 0);
-      return { passed: attr('tests') - failed - (attr('skipped') || 0), failed };
-    },
-  },
+  ctest('C++ units', 'build/shell', 'ctest.xml'),
+  ctest('sync server', 'build/server', 'ctest-server.xml'),
   {
     name: 'type check',
     run: () => run('node', ['node_modules/typescript/bin/tsc', '--noEmit', '-p', 'tsconfig.json']),
@@ -32,6 +24,19 @@ const suites = [
   vitest('Vitest units', 'vitest.config.ts', 'unit'),
   vitest('end to end', 'vitest.e2e.config.ts', 'e2e'),
 ];
+
+function ctest(name, dir, report) {
+  return {
+    name,
+    run: () => run('ctest', ['--test-dir', dir, '--output-on-failure', '--output-junit', `${process.cwd()}/${out}/${report}`]),
+    counts: () => {
+      const xml = readFileSync(`${out}/${report}`, 'utf8');
+      const attr = (name) => Number(xml.match(new RegExp(`<testsuite[^>]*\\s${name}="(\\d+)"`))?.[1] ?? NaN);
+      const failed = attr('failures') + (attr('errors') || 0);
+      return { passed: attr('tests') - failed - (attr('skipped') || 0), failed };
+    },
+  };
+}
 
 function vitest(name, config, tag) {
   const file = `${out}/vitest-${tag}.json`;

@@ -875,6 +875,14 @@ export const en = {
   'every-note-in-every-space-is-deleted-from-this-device-what-is-in-the-cloud-and-on-your-other-devices-is-untouched-and-signing-in-again-brings-it-back': 'Every note in every space is deleted from this device. What is in the cloud and on your other devices is untouched, and signing in again brings it back.',
   'fold': 'Fold',
   'unfold': 'Unfold',
+  'host-answers-but-the-connection-was-not-accepted': '{host} answers, but the connection was not accepted',
+  'sync-address-must-begin-with-ws-or-wss': 'The address must begin with ws:// or wss://.',
+  'enter-the-token-set-on-the-server': 'Enter the token set on the server.',
+  'sync-settings-could-not-be-saved': 'The sync settings could not be saved on this device.',
+  'turn-sync-on': 'Turn sync on',
+  'turn-sync-off': 'Turn sync off',
+  'saved-token-value': 'Saved token: {token}. Leave the field empty to keep it.',
+  'sync-status': 'Status',
 } satisfies Record<string, string>;
 
 export type TranslationKey = keyof typeof en;

@@ -875,4 +875,12 @@ export const kk: Record<TranslationKey, string> = {
   'every-note-in-every-space-is-deleted-from-this-device-what-is-in-the-cloud-and-on-your-other-devices-is-untouched-and-signing-in-again-brings-it-back': 'Барлық кеңістіктегі әрбір жазба осы құрылғыдан жойылады. Бұлттағы және басқа құрылғыларыңыздағы деректерге ештеңе болмайды, ал қайта кірсеңіз, бәрі қайтып келеді.',
   'fold': 'Жию',
   'unfold': 'Ашу',
+  'host-answers-but-the-connection-was-not-accepted': '{host} жауап береді, бірақ қосылым қабылданбады',
+  'sync-address-must-begin-with-ws-or-wss': 'Мекенжай ws:// немесе wss:// деп басталуы керек.',
+  'enter-the-token-set-on-the-server': 'Серверде орнатылған токенді енгізіңіз.',
+  'sync-settings-could-not-be-saved': 'Синхрондау баптауларын бұл құрылғыда сақтау мүмкін болмады.',
+  'turn-sync-on': 'Синхрондауды қосу',
+  'turn-sync-off': 'Синхрондауды өшіру',
+  'saved-token-value': 'Сақталған токен: {token}. Өзгертпеу үшін өрісті бос қалдырыңыз.',
+  'sync-status': 'Күйі',
 };

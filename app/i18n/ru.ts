@@ -875,4 +875,12 @@ export const ru: Record<TranslationKey, string> = {
   'every-note-in-every-space-is-deleted-from-this-device-what-is-in-the-cloud-and-on-your-other-devices-is-untouched-and-signing-in-again-brings-it-back': 'Все заметки всех пространств будут удалены с этого устройства. То, что хранится в облаке и на других ваших устройствах, не затрагивается, а при повторном входе всё вернётся.',
   'fold': 'Свернуть',
   'unfold': 'Развернуть',
+  'host-answers-but-the-connection-was-not-accepted': '{host} отвечает, но соединение не принято',
+  'sync-address-must-begin-with-ws-or-wss': 'Адрес должен начинаться с ws:// или wss://.',
+  'enter-the-token-set-on-the-server': 'Введите токен, заданный на сервере.',
+  'sync-settings-could-not-be-saved': 'Не удалось сохранить настройки синхронизации на этом устройстве.',
+  'turn-sync-on': 'Включить синхронизацию',
+  'turn-sync-off': 'Выключить синхронизацию',
+  'saved-token-value': 'Сохранённый токен: {token}. Оставьте поле пустым, чтобы не менять его.',
+  'sync-status': 'Состояние',
 };

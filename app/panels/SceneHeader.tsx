@@ -7,6 +7,7 @@ import { switcherViews, type MainView } from './navigation';
 import { mounts } from './mounts';
 import { useShell } from './shellContext';
 import { IconButton } from './ui/IconButton';
+import { SyncBadge } from './settings/SyncBadge';
 import { Icon, type IconName } from './ui/icons';
 import { MenuButton, MenuItem } from './ui/Menu';
 import { deleteNotePermanently, restoreToActive } from './notes/noteActions';
@@ -159,9 +160,7 @@ export function SceneHeader({ libraryShown, libraryMounted }: { libraryShown: bo
               ›
             </IconButton>
           )}
-          <IconButton label={tr('open-settings')} onClick={nav.openSettings}>
-            <Icon name="settings" />
-          </IconButton>
+          <SyncBadge onClick={nav.openSettings} />
         </>
       )}
       {!inFocus && <ViewSwitcher folded={folded} />}

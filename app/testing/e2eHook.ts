@@ -15,6 +15,7 @@ import { panelBench, type PanelBenchHook } from './panelBench';
 import { taskSeed, type TaskSeedHook } from './taskSeed';
 import { closeNoteBody, noteBodyStore, noteDbName, openNoteBody, persistenceBarrier, rootPersistenceBarrier, SPACE_ID, withNoteBody, workspace } from '../store';
 import { syncNoteMeta } from '../noteMeta';
+import { syncStatus } from '../sync/sync';
 import { PlainPersistence } from '../plainPersistence';
 import { seededRandom } from '../../core/testing/seeded';
 
@@ -24,6 +25,10 @@ export interface ZekuTestHook {
   /** Creates a note with its text and resolves once both are durable. */
   createNote(title: string, text: string): Promise<string>;
   readNote(id: string): Promise<{ meta: NoteMeta | null; text: string }>;
+  /** Appends to a note's text through a temporary lease, as a quick edit from a list does. */
+  appendText(id: string, text: string): Promise<void>;
+  /** The sync connection's status. */
+  syncStatus(): string;
   databases(): Promise<string[]>;
   storageFailure(): StorageFailure | null;
   /**
@@ -108,6 +113,13 @@ export function installTestHook(): void {
       const meta = workspace.getNote(id) ?? null;
       return { meta, text: await withNoteBody(id, (text) => text.toString()) };
     },
+    async appendText(id, addition) {
+      await withNoteBody(id, async (text) => {
+        workspace.transact(() => text.insert(text.length, addition));
+        await noteBodyStore(id)?.whenIdle?.();
+      });
+    },
+    syncStatus: () => syncStatus(),
     async databases() {
       return (await indexedDB.databases()).map((info) => info.name ?? '').sort();
     },

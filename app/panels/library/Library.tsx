@@ -14,6 +14,7 @@ import { Menu, MenuItem } from '../ui/Menu';
 import { filterAfterTagDelete, filterAfterTagRename, noteMatchesFilter, sameFilter, type NoteFilter } from '../notes/noteFilter';
 import { anyBranchOpen, canDropTag, hasBranches, renamedTagPath, tagRowIndent, toggleAllBranches, visibleTagRows } from './tagTreeRows';
 import '../lists.css';
+import { SyncBadge } from '../settings/SyncBadge';
 
 const MENU_WIDTH = 228;
 const MENU_HEIGHT = 116;
@@ -114,10 +115,7 @@ export function Library() {
         <button type="button" className="brand-button" title={tr('open-a-random-note')} onClick={() => nav.openRandomNote()}>
           Zeku
         </button>
-        {/* Where the sync badge will stand: it opens the settings. */}
-        <button type="button" className="icon-button" title={tr('open-settings')} aria-label={tr('open-settings')} onClick={nav.openSettings}>
-          <Icon name="settings" />
-        </button>
+        <SyncBadge onClick={nav.openSettings} />
       </div>
       <div className="library-tools">
         <button

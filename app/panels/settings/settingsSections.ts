@@ -3,11 +3,12 @@
 // registries without changing the dialog.
 import type { TranslationKey } from '../../i18n';
 
-export const SETTINGS_SECTIONS = ['account', 'space', 'view', 'reminder', 'data', 'updates'] as const;
+export const SETTINGS_SECTIONS = ['account', 'space', 'view', 'sync', 'reminder', 'data', 'updates'] as const;
 export type SettingsSection = (typeof SETTINGS_SECTIONS)[number];
 
 export const SECTION_TITLES: Readonly<Record<SettingsSection, TranslationKey>> = {
   account: 'account',
+  sync: 'sync',
   space: 'space',
   view: 'interface',
   reminder: 'daily-reminder',

@@ -1,0 +1,271 @@
+// The sync connection against the real server process on loopback, with simulated devices.
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import * as Y from 'yjs';
+import { MAGIC } from '../../protocol/frame';
+import { installLocalStorage } from '../testing/localStorage';
+import { device, until, type Device } from '../testing/syncDevices';
+import { dumpServerDatabase, startSyncServer, type RunningServer } from '../testing/syncServer';
+import { REMOTE_ORIGIN } from './connection';
+import { syncClockStorageKey } from './cursors';
+import { mkdtempSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+
+// Real processes, reconnections with back-off and diagnosis probes take seconds.
+vi.setConfig({ testTimeout: 40_000 });
+
+const TOKENS = ['device-a-token', 'device-b-token', 'device-c-token'];
+let server: RunningServer;
+const open: Device[] = [];
+
+function dev(index: number, options: Parameters<typeof device>[2] = {}): Device {
+  const made = device(server.url, TOKENS[index]!, options);
+  open.push(made);
+  return made;
+}
+
+function type(d: Device, text: string, at = d.doc.getText('md').length) {
+  d.doc.getText('md').insert(at, text);
+}
+
+beforeAll(async () => {
+  server = await startSyncServer({ tokens: TOKENS });
+});
+afterAll(async () => {
+  await server.cleanup();
+});
+beforeEach(async () => {
+  installLocalStorage();
+  if (!server.running) await server.restart();
+});
+afterEach(() => {
+  for (const d of open.splice(0)) d.close();
+});
+
+let docCounter = 0;
+const fresh = () => `test-${Date.now()}-${docCounter++}/root`;
+
+describe('two devices through the real server', () => {
+  it('converge, and nothing is echoed back as a remote edit', async () => {
+    const name = fresh();
+    const a = dev(0, { name });
+    const b = dev(1, { name });
+    await until(() => a.connection.status === 'online' && b.connection.status === 'online');
+    let remoteOnA = 0;
+    a.doc.on('update', (_u: Uint8Array, origin: unknown) => {
+      if (origin === REMOTE_ORIGIN) remoteOnA += 1;
+    });
+    type(a, 'hello from a. ');
+    await until(() => b.text() === 'hello from a. ', 5000, 'b to receive');
+    type(b, 'and b.');
+    await until(() => a.text() === 'hello from a. and b.', 5000, 'a to receive');
+    await new Promise((r) => setTimeout(r, 300));
+    // Exactly one remote edit reached a (b's): its own never came back, and no clock the server
+    // acknowledged to a was also sent to a as an update.
+    expect(remoteOnA).toBe(1);
+    const acked = new Set(a.received.filter((m) => m.t === 'ack').map((m) => m.clock));
+    expect(acked.size).toBeGreaterThan(0);
+    expect(a.received.filter((m) => m.t === 'update' && acked.has(m.clock))).toEqual([]);
+  });
+
+  it('both edit offline and converge after reconnecting', async () => {
+    const name = fresh();
+    const a = dev(0, { name });
+    const b = dev(1, { name });
+    type(a, 'base. ');
+    await until(() => b.text() === 'base. ');
+    await server.stop();
+    await until(() => a.connection.status === 'offline' && b.connection.status === 'offline', 5000, 'offline');
+    type(a, 'A offline. ');
+    type(b, 'B offline. ', 0);
+    await server.restart();
+    await until(() => a.connection.status === 'online' && b.connection.status === 'online', 15_000, 'online again');
+    await until(() => a.text() === b.text() && a.text().includes('A offline') && a.text().includes('B offline'), 10_000, 'convergence');
+    expect(a.statuses).toEqual(['connecting', 'online', 'offline', 'connecting', 'online']);
+  });
+
+  it('a restart with a stored cursor fetches only later updates', async () => {
+    const name = fresh();
+    const a = dev(0, { name });
+    const b = dev(1, { name });
+    await until(() => a.connection.status === 'online' && b.connection.status === 'online');
+    for (const word of ['one ', 'two ', 'three ']) type(a, word);
+    await until(() => b.text() === 'one two three ');
+    // b's own whole-state upload from connecting must be acknowledged first, or it counts as later.
+    await until(() => b.received.some((m) => m.t === 'ack'), 5000, "b's ack");
+    await b.connection.whenIdle();
+    const cursor = b.connection.cursor(name);
+    expect(cursor).toBeGreaterThanOrEqual(3);
+    expect(JSON.parse(localStorage.getItem(syncClockStorageKey(server.url, TOKENS[1]!))!)[name]).toBe(cursor);
+    b.close();
+    type(a, 'four');
+    await until(() => a.connection.cursor(name) > cursor);
+    // A new process: its document restored from its own store, its cursor from storage.
+    const restored = new Y.Doc();
+    Y.applyUpdate(restored, Y.encodeStateAsUpdate(b.doc));
+    const again = dev(1, { name, doc: restored });
+    await until(() => again.text() === 'one two three four');
+    const sync = again.received.find((m) => m.t === 'sync')!;
+    expect(sync.updates).toHaveLength(1);
+    // And its whole state, already held by the server, is sent once; the next reconnection finds
+    // the receipt and sends nothing.
+    await until(() => again.received.some((m) => m.t === 'ack'), 5000, "again's ack");
+    await again.connection.whenIdle();
+    const pushesBefore = again.sent.filter((m) => m.t === 'push').length;
+    again.close();
+    const third = dev(1, { name, doc: again.doc });
+    await until(() => third.received.some((m) => m.t === 'sync'));
+    await third.connection.whenIdle();
+    await new Promise((r) => setTimeout(r, 200));
+    expect(pushesBefore).toBe(1);
+    expect(third.sent.filter((m) => m.t === 'push')).toHaveLength(0);
+  });
+});
+
+describe('status', () => {
+  it('server stopped → offline → restarted → online', async () => {
+    const a = dev(0, { name: fresh() });
+    await until(() => a.connection.status === 'online');
+    await server.stop();
+    await until(() => a.connection.status === 'offline', 5000, 'offline');
+    await server.restart();
+    await until(() => a.connection.status === 'online', 15_000, 'online');
+  });
+
+  it('wrong token → denied, with the diagnosis as the reason', async () => {
+    const a = dev(0, { name: fresh(), token: 'not-a-token' });
+    await until(() => a.connection.status === 'denied', 15_000, 'denied');
+    expect(a.connection.reason).toBe(`127.0.0.1:${server.port} answers, but the connection was not accepted`);
+    expect(a.statuses).not.toContain('online');
+  });
+
+  it('nothing listening → unreachable', async () => {
+    const a = device('ws://127.0.0.1:9/sync', 'x', { name: fresh() });
+    open.push(a);
+    await until(() => a.connection.status === 'unreachable', 15_000, 'unreachable');
+    expect(a.connection.reason).toMatch(/^TypeError: /);
+  });
+
+  it('account-full → refused until that document is acknowledged; an ack of another does not clear it', async () => {
+    const small = await startSyncServer({ tokens: TOKENS, quotaBytes: 400 });
+    try {
+      const big = device(small.url, TOKENS[0]!, { name: 'space/note:big' });
+      const root = new Y.Doc();
+      big.connection.attach(root, 'space/root');
+      open.push(big);
+      await until(() => big.connection.status === 'online');
+      const noise = () => Array.from({ length: 1500 }, () => String.fromCharCode(33 + Math.floor(Math.random() * 90))).join('');
+      type(big, noise());
+      await until(() => big.connection.status === 'refused', 10_000, 'refused');
+      expect(big.connection.reason).toBe('the server has no room left for this account');
+      root.getText('md').insert(0, 'small');
+      await until(() => big.received.some((m) => m.t === 'ack' && m.doc === 'space/root'), 5000, 'root ack');
+      await big.connection.whenIdle();
+      expect(big.connection.status, JSON.stringify([big.statuses, big.received.map((m) => [m.t, m.doc, m.message ?? m.clock])])).toBe('refused');
+      // A small change of the refused document fits and is accepted: that clears the alarm.
+      big.doc.getText('md').delete(0, big.doc.getText('md').length);
+      await until(() => big.received.some((m) => m.t === 'ack' && m.doc === 'space/note:big'), 5000, 'note ack');
+      await until(() => big.connection.status === 'online');
+      expect(big.connection.reason).toBe('');
+    } finally {
+      await small.cleanup();
+    }
+  });
+});
+
+describe('an encrypted space', () => {
+  it('leaves only 64-hex document names and ciphertext on the server', async () => {
+    const key = await crypto.subtle.generateKey({ name: 'AES-GCM', length: 256 }, false, ['encrypt', 'decrypt']);
+    const { hideDocName } = await import('../../core/crypto');
+    const name = await hideDocName('c2FsdHNhbHRzYWx0c2FsdA==', 'secret-space/root');
+    const own = await startSyncServer({ tokens: TOKENS });
+    try {
+      const a = device(own.url, TOKENS[0]!, { name, key });
+      const b = device(own.url, TOKENS[1]!, { name, key });
+      open.push(a, b);
+      const secret = 'Meeting with the bank about the mortgage';
+      type(a, secret.repeat(30));
+      await until(() => b.text() === secret.repeat(30), 10_000, 'b decrypts');
+      // A device without the key receives the bytes but cannot open them: damage, never text.
+      const stranger = device(own.url, TOKENS[2]!, { name, key: await crypto.subtle.generateKey({ name: 'AES-GCM', length: 256 }, false, ['encrypt', 'decrypt']) });
+      open.push(stranger);
+      await until(() => stranger.connection.status === 'refused', 10_000, 'stranger refused');
+      expect(stranger.text()).toBe('');
+      expect(stranger.connection.reason).toBe('Some data did not decrypt — it may belong to another password');
+      a.close();
+      b.close();
+      stranger.close();
+      await own.stop();
+      const stored = dumpServerDatabase(own.dataDir);
+      expect(stored.docs).toEqual([name]);
+      expect(name).toMatch(/^[0-9a-f]{64}$/);
+      expect(stored.payloads.length).toBeGreaterThan(0);
+      for (const payload of stored.payloads) {
+        expect(payload.includes(Buffer.from('Meeting'))).toBe(false);
+        expect(payload.includes(Buffer.from('secret-space'))).toBe(false);
+        expect(payload.subarray(0, 4).equals(Buffer.from(MAGIC))).toBe(false);
+      }
+    } finally {
+      await own.cleanup();
+    }
+  });
+});
+
+describe('the server restored to an older copy', () => {
+  it('the client notices the lower clock, replays, and no edit is lost on either side', async () => {
+    const own = await startSyncServer({ tokens: TOKENS });
+    const backup = join(mkdtempSync(join(tmpdir(), 'zeku-backup-')), 'data');
+    try {
+      const name = 'space/root';
+      const a = device(own.url, TOKENS[0]!, { name });
+      open.push(a);
+      type(a, 'early. ');
+      await until(() => a.connection.cursor(name) >= 1);
+      await own.stop();
+      own.copyData(backup);
+      await until(() => a.connection.status === 'offline', 5000, 'offline');
+      await own.restart();
+      await until(() => a.connection.status === 'online', 15_000);
+      const acks = () => a.received.filter((m) => m.t === 'ack').length;
+      const acksBefore = acks();
+      for (const word of ['later1. ', 'later2. ', 'later3. ']) type(a, word);
+      await until(() => acks() >= acksBefore + 3, 10_000, 'later edits acknowledged');
+      // The server loses everything after the copy.
+      await own.stop();
+      own.restoreData(backup);
+      await own.restart();
+      await until(() => a.sent.some((m) => m.t === 'sub' && m.since === 0 && typeof m.requestId === 'string'), 15_000, 'full replay');
+      // A fresh device sees every edit: the replaying client pushed its whole state back.
+      const b = device(own.url, TOKENS[1]!, { name });
+      open.push(b);
+      await until(() => b.text() === 'early. later1. later2. later3. ', 10_000, 'b has everything');
+      type(b, 'after restore.');
+      await until(() => a.text() === 'early. later1. later2. later3. after restore.', 10_000, 'a gets b');
+    } finally {
+      await own.cleanup();
+    }
+  });
+});
+
+describe('folding', () => {
+  it('never folds a body that has not finished loading, however many updates arrive', async () => {
+    const name = fresh();
+    const a = dev(0, { name });
+    let finishLoading!: () => void;
+    const loading = new Promise<void>((resolve) => {
+      finishLoading = resolve;
+    });
+    const b = dev(1, { name, ready: loading });
+    await until(() => a.connection.status === 'online' && b.connection.status === 'online');
+    for (let i = 0; i < 230; i += 1) type(a, 'x');
+    await until(() => a.connection.cursor(name) >= 230, 10_000, 'pushes acknowledged');
+    await new Promise((r) => setTimeout(r, 300));
+    expect(b.sent.filter((m) => m.t === 'snap')).toHaveLength(0);
+    // Once loaded, the queued updates apply and the count forces one fold.
+    finishLoading();
+    await until(() => b.text().length === 230, 10_000, 'b applied');
+    await until(() => b.sent.some((m) => m.t === 'snap'), 5000, 'fold after loading');
+    // a's own acknowledgements pushed it past 200 too: folds come from loaded documents only.
+    expect(a.sent.some((m) => m.t === 'snap')).toBe(true);
+  });
+});

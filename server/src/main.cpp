@@ -1,0 +1,61 @@
+// zeku-sync-server: stores and relays sync updates without reading them.
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/signal_set.hpp>
+#include <csignal>
+#include <filesystem>
+#include <iostream>
+
+#include "config.hpp"
+#include "relay.hpp"
+#include "server.hpp"
+#include "sqlite_storage.hpp"
+#include "tokens.hpp"
+
+using namespace zeku::sync;
+
+namespace {
+
+int fail(const std::string& message) {
+  std::cerr << "zeku-sync-server: " << message << "\n";
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Outcome<Config> parsed = parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
+  if (!parsed.ok()) return fail(parsed.error() + "\n\n" + usage());
+  const Config& config = parsed.value();
+  if (config.help) {
+    std::cout << usage();
+    return 0;
+  }
+  Outcome<std::vector<std::string>> tokens = read_token_file(config.token_file);
+  if (!tokens.ok()) return fail(tokens.error());
+
+  std::error_code fs_error;
+  std::filesystem::create_directories(config.data_dir, fs_error);
+  if (fs_error || !std::filesystem::is_directory(config.data_dir)) {
+    return fail("the data folder " + config.data_dir + " cannot be used: " + (fs_error ? fs_error.message() : "not a folder"));
+  }
+  Outcome<std::unique_ptr<SqliteStorage>> storage = SqliteStorage::open((std::filesystem::path(config.data_dir) / "zeku-sync.sqlite3").string());
+  if (!storage.ok()) return fail(storage.error());
+
+  const TokenSet token_set(tokens.value());
+  Relay relay(*storage.value(), RelayLimits{config.max_update_bytes, config.quota_bytes});
+  boost::asio::io_context io;
+  ServerLimits limits{config.max_connections, config.max_queued_bytes,
+                      static_cast<std::uint64_t>(config.max_update_bytes) / 3 * 4 * 4 + 64 * 1024};
+  Server server(io, relay, token_set, limits);
+  Outcome<boost::asio::ip::tcp::endpoint> endpoint = server.listen(config.host, config.port);
+  if (!endpoint.ok()) return fail(endpoint.error());
+
+  boost::asio::signal_set signals(io, SIGTERM, SIGINT);
+  signals.async_wait([&](const boost::system::error_code&, int) { server.stop(); });
+  std::signal(SIGPIPE, SIG_IGN);
+
+  std::cout << "zeku-sync-server ready on " << endpoint.value().address().to_string() << ":" << endpoint.value().port() << std::endl;
+  io.run();
+  std::cout << "zeku-sync-server stopped" << std::endl;
+  return 0;
+}

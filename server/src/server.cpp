@@ -1,0 +1,213 @@
+#include "server.hpp"
+
+#include <boost/asio/post.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
+#include <chrono>
+#include <deque>
+#include <memory>
+#include <optional>
+
+namespace zeku::sync {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+using tcp = asio::ip::tcp;
+
+namespace {
+
+constexpr auto kRequestTimeout = std::chrono::seconds(30);
+// Clients ping every 25 s; a socket silent for this long is dead.
+constexpr auto kIdleTimeout = std::chrono::seconds(120);
+constexpr std::uint32_t kHeaderLimit = 8 * 1024;
+constexpr std::uint64_t kBodyLimit = 64 * 1024;
+
+}  // namespace
+
+class Session final : public std::enable_shared_from_this<Session>, public Peer {
+ public:
+  Session(tcp::socket socket, Server& server) : stream_(std::move(socket)), server_(server) { server_.enter(this); }
+  ~Session() override {
+    server_.relay().leave(*this);
+    server_.leave(this);
+  }
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  void start() {
+    stream_.expires_after(kRequestTimeout);
+    parser_.emplace();
+    parser_->header_limit(kHeaderLimit);
+    parser_->body_limit(kBodyLimit);
+    http::async_read(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, std::size_t) { self->on_request(ec); });
+  }
+
+  void deliver(std::shared_ptr<const std::string> message) override {
+    if (closing_ || !ws_) return;
+    queued_ += static_cast<std::int64_t>(message->size());
+    // A reader that does not keep up is dropped rather than allowed to hold unbounded memory.
+    if (queued_ > server_.limits().max_queued_bytes) {
+      shut();
+      return;
+    }
+    queue_.push_back(std::move(message));
+    if (queue_.size() == 1) write_next();
+  }
+
+  void shut() {
+    closing_ = true;
+    beast::error_code ignored;
+    if (ws_) {
+      beast::get_lowest_layer(*ws_).socket().close(ignored);
+    } else {
+      stream_.socket().close(ignored);
+    }
+  }
+
+ private:
+  std::string_view target() const { return std::string_view(request_.target().data(), request_.target().size()); }
+
+  void on_request(beast::error_code ec) {
+    if (ec) return;
+    request_ = parser_->release();
+    parser_.reset();
+    if (websocket::is_upgrade(request_)) return upgrade();
+    if (request_.method() == http::verb::options) return respond(http::status::no_content, "");
+    if (request_.method() == http::verb::get && path_of(target()) == "/health") {
+      return respond(http::status::ok, R"({"ok":true})");
+    }
+    respond(http::status::not_found, R"({"error":"not-found"})");
+  }
+
+  void upgrade() {
+    std::optional<std::string> ns = server_.tokens().check(token_from_target(target()));
+    if (!ns) return respond(http::status::unauthorized, R"({"error":"unauthorized"})");
+    ns_ = std::move(*ns);
+    ws_.emplace(std::move(stream_));
+    beast::get_lowest_layer(*ws_).expires_never();
+    websocket::stream_base::timeout timeouts{};
+    timeouts.handshake_timeout = kRequestTimeout;
+    timeouts.idle_timeout = kIdleTimeout;
+    timeouts.keep_alive_pings = false;
+    ws_->set_option(timeouts);
+    ws_->read_message_max(server_.limits().max_message_bytes);
+    ws_->async_accept(request_, [self = shared_from_this()](beast::error_code error) {
+      if (error) return;
+      self->request_ = {};
+      self->read_next();
+    });
+  }
+
+  void read_next() {
+    ws_->async_read(buffer_, [self = shared_from_this()](beast::error_code ec, std::size_t) { self->on_message(ec); });
+  }
+
+  void on_message(beast::error_code ec) {
+    if (ec || closing_) return;
+    if (ws_->got_text()) {
+      const std::string text = beast::buffers_to_string(buffer_.data());
+      buffer_.consume(buffer_.size());
+      server_.relay().receive(*this, ns_, text);
+      server_.schedule_flush();
+    } else {
+      buffer_.consume(buffer_.size());
+    }
+    read_next();
+  }
+
+  void write_next() {
+    ws_->text(true);
+    ws_->async_write(asio::buffer(*queue_.front()), [self = shared_from_this()](beast::error_code ec, std::size_t) {
+      if (ec) return;
+      self->queued_ -= static_cast<std::int64_t>(self->queue_.front()->size());
+      self->queue_.pop_front();
+      if (!self->queue_.empty() && !self->closing_) self->write_next();
+    });
+  }
+
+  void respond(http::status status, std::string body) {
+    response_.emplace(status, request_.version());
+    auto& response = *response_;
+    // The web view's origin is the shell's own scheme, so every answer allows any origin.
+    response.set(http::field::access_control_allow_origin, "*");
+    response.set(http::field::access_control_allow_methods, "GET, POST, PUT, PATCH, DELETE");
+    response.set(http::field::access_control_allow_headers, "authorization, content-type");
+    response.set(http::field::access_control_max_age, "600");
+    response.set(http::field::cache_control, "no-store");
+    if (!body.empty()) response.set(http::field::content_type, "application/json");
+    response.keep_alive(false);
+    response.body() = std::move(body);
+    response.prepare_payload();
+    http::async_write(stream_, response, [self = shared_from_this()](beast::error_code, std::size_t) {
+      beast::error_code ignored;
+      self->stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+    });
+  }
+
+  beast::tcp_stream stream_;
+  Server& server_;
+  beast::flat_buffer buffer_;
+  std::optional<http::request_parser<http::string_body>> parser_;
+  http::request<http::string_body> request_;
+  std::optional<http::response<http::string_body>> response_;
+  std::optional<websocket::stream<beast::tcp_stream>> ws_;
+  std::string ns_;
+  std::deque<std::shared_ptr<const std::string>> queue_;
+  std::int64_t queued_ = 0;
+  bool closing_ = false;
+};
+
+Server::Server(asio::io_context& io, Relay& relay, const TokenSet& tokens, ServerLimits limits)
+    : io_(io), acceptor_(io), relay_(relay), tokens_(tokens), limits_(limits) {}
+
+Outcome<tcp::endpoint> Server::listen(const std::string& host, std::uint16_t port) {
+  beast::error_code ec;
+  const auto address = asio::ip::make_address(host, ec);
+  if (ec) return Failure{"cannot listen on \"" + host + "\": not an IP address"};
+  const tcp::endpoint endpoint(address, port);
+  acceptor_.open(endpoint.protocol(), ec);
+  if (!ec) acceptor_.set_option(asio::socket_base::reuse_address(true), ec);
+  if (!ec) acceptor_.bind(endpoint, ec);
+  if (!ec) acceptor_.listen(asio::socket_base::max_listen_connections, ec);
+  if (ec) return Failure{"cannot listen on " + host + ":" + std::to_string(port) + ": " + ec.message()};
+  accept();
+  return acceptor_.local_endpoint();
+}
+
+void Server::accept() {
+  acceptor_.async_accept([this](beast::error_code ec, tcp::socket socket) {
+    if (stopped_) return;
+    if (!ec) {
+      if (sessions_.size() >= limits_.max_connections) {
+        beast::error_code ignored;
+        socket.close(ignored);
+      } else {
+        std::make_shared<Session>(std::move(socket), *this)->start();
+      }
+    }
+    accept();
+  });
+}
+
+void Server::schedule_flush() {
+  if (flush_posted_) return;
+  flush_posted_ = true;
+  // Runs after the messages already read in this turn: pushes that arrived together commit together.
+  asio::post(io_, [this] {
+    flush_posted_ = false;
+    relay_.flush();
+  });
+}
+
+void Server::stop() {
+  stopped_ = true;
+  beast::error_code ignored;
+  acceptor_.close(ignored);
+  relay_.flush();
+  for (Session* session : std::set<Session*>(sessions_)) session->shut();
+}
+
+}  // namespace zeku::sync

@@ -1,0 +1,56 @@
+// What the relay needs of durable storage, and nothing more: the protocol code never sees SQL, so
+// another backend (several server processes over one database) slots in here.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "outcome.hpp"
+
+namespace zeku::sync {
+
+using Clock = std::int64_t;
+
+struct Append {
+  std::string ns;
+  std::string doc;
+  std::string bytes;
+};
+
+struct JournalSize {
+  std::int64_t count = 0;
+  std::int64_t bytes = 0;
+};
+
+struct CatchUp {
+  Clock latest = 0;
+  /** The snapshot when the cursor lies before it, followed by the journal after its clock. */
+  std::vector<std::string> updates;
+  /** The whole uncompacted journal, including entries before the cursor. */
+  JournalSize journal;
+};
+
+enum class SnapshotResult { accepted, rejected };
+
+class Storage {
+ public:
+  virtual ~Storage() = default;
+  /** Stores every entry in one durable transaction; the clocks it gave them, in order. */
+  virtual Outcome<std::vector<Clock>> append(const std::vector<Append>& batch) = 0;
+  /** The document's state after `since`, read in one consistent step. */
+  virtual Outcome<CatchUp> catch_up(const std::string& ns, const std::string& doc, Clock since) = 0;
+  /**
+   * Replaces the journal up to `clock` with `bytes`, only when 0 < clock <= latest, the clock is
+   * newer than the current snapshot's and the stored total grows by at most `max_growth` bytes.
+   */
+  virtual Outcome<SnapshotResult> snapshot(const std::string& ns, const std::string& doc, Clock clock, const std::string& bytes,
+                                           std::int64_t max_growth) = 0;
+  virtual Status remove(const std::string& ns, const std::string& doc) = 0;
+  virtual Outcome<Clock> latest_clock(const std::string& ns, const std::string& doc) = 0;
+  /** Bytes held for a namespace: journals and snapshots. */
+  virtual Outcome<std::int64_t> used_bytes(const std::string& ns) = 0;
+};
+
+}  // namespace zeku::sync

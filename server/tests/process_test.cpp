@@ -1,0 +1,223 @@
+// The real executable over loopback: its command line, the handshake refusal, HTTP answers, limits
+// and durability across a kill.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <fstream>
+#include <thread>
+
+#include "base64.hpp"
+#include "sqlite_storage.hpp"
+#include "temp_dir.hpp"
+#include "ws_client.hpp"
+
+using namespace zeku::sync;
+using namespace zeku::sync::test_support;
+using nlohmann::json;
+namespace http = boost::beast::http;
+
+namespace {
+
+constexpr const char* kToken = "correct-horse-battery";
+
+struct ProcessTest : ::testing::Test {
+  TempDir dir;
+  std::string data = (dir.path() / "data").string();
+  std::string tokens = (dir.path() / "tokens").string();
+  ServerProcess server;
+
+  void SetUp() override { std::ofstream(tokens) << kToken << "\nsecond-token\n"; }
+  void TearDown() override { stop_server(server, SIGKILL); }
+
+  void start(std::vector<std::string> extra = {}) {
+    std::vector<std::string> args = {"--listen", "127.0.0.1:0", "--data", data, "--token-file", tokens};
+    args.insert(args.end(), extra.begin(), extra.end());
+    server = start_server(args);
+    ASSERT_GT(server.port, 0) << server.output;
+  }
+  static json push(const std::string& doc, const std::string& bytes, const std::string& id) {
+    return {{"t", "push"}, {"doc", doc}, {"payload", base64_encode(bytes)}, {"requestId", id}};
+  }
+};
+
+}  // namespace
+
+TEST_F(ProcessTest, HelpAndBadInvocationsExplainThemselves) {
+  ServerProcess help = start_server({"--help"});
+  EXPECT_EQ(help.exit_code, 0);
+  for (const char* flag : {"--listen", "--data", "--token-file", "--max-update-bytes", "--quota-bytes"}) {
+    EXPECT_NE(help.output.find(flag), std::string::npos);
+  }
+  ServerProcess bad = start_server({"--data", data, "--token-file", tokens, "--frobnicate", "1"});
+  EXPECT_EQ(bad.exit_code, 2);
+  EXPECT_NE(bad.output.find("unknown option: --frobnicate"), std::string::npos) << bad.output;
+  // A data folder that cannot be made: a plain file stands where it should be.
+  std::ofstream(dir.path() / "file") << "x";
+  ServerProcess unusable = start_server({"--data", (dir.path() / "file" / "sub").string(), "--token-file", tokens});
+  EXPECT_EQ(unusable.exit_code, 2);
+  EXPECT_NE(unusable.output.find("data folder"), std::string::npos) << unusable.output;
+  ServerProcess no_tokens = start_server({"--data", data, "--token-file", (dir.path() / "missing").string()});
+  EXPECT_EQ(no_tokens.exit_code, 2);
+  EXPECT_NE(no_tokens.output.find("token file"), std::string::npos) << no_tokens.output;
+}
+
+TEST_F(ProcessTest, BadTokenIsRefusedAtTheHandshakeWithAnHttpStatus) {
+  start();
+  EXPECT_EQ(handshake_status(server.port, "/sync?token=wrong"), 401);
+  EXPECT_EQ(handshake_status(server.port, "/sync"), 401);
+  EXPECT_EQ(handshake_status(server.port, std::string("/sync?token=") + kToken), 101);
+  EXPECT_EQ(handshake_status(server.port, "/sync?token=second-token"), 101);
+}
+
+TEST_F(ProcessTest, HealthAndPreflightCarryCorsHeaders) {
+  start();
+  HttpAnswer health = http_request(server.port, http::verb::get, "/health");
+  EXPECT_EQ(health.status, 200);
+  EXPECT_EQ(health.headers["access-control-allow-origin"], "*");
+  EXPECT_EQ(health.headers["cache-control"], "no-store");
+  HttpAnswer preflight = http_request(server.port, http::verb::options, "/anything",
+                                      {{"Origin", "zeku://app"}, {"Access-Control-Request-Method", "PATCH"}});
+  EXPECT_EQ(preflight.status, 204);
+  EXPECT_EQ(preflight.headers["access-control-allow-origin"], "*");
+  EXPECT_EQ(preflight.headers["access-control-allow-methods"], "GET, POST, PUT, PATCH, DELETE");
+  EXPECT_EQ(preflight.headers["access-control-allow-headers"], "authorization, content-type");
+  HttpAnswer missing = http_request(server.port, http::verb::get, "/nothing");
+  EXPECT_EQ(missing.status, 404);
+  EXPECT_EQ(missing.headers["access-control-allow-origin"], "*");
+}
+
+TEST_F(ProcessTest, NeverLogsTokensOrUrls) {
+  start();
+  handshake_status(server.port, "/sync?token=wrong-secret-guess");
+  {
+    WsClient client(server.port, kToken);
+    client.send(push("doc", "x", "r"));
+    ASSERT_TRUE(client.receive().has_value());
+  }
+  http_request(server.port, http::verb::get, "/health?probe=secret-query");
+  EXPECT_EQ(stop_server(server, SIGTERM), 0);
+  // Everything it printed went to the pipe; start_server kept what came before the ready line.
+  EXPECT_EQ(server.output.find(kToken), std::string::npos);
+}
+
+TEST_F(ProcessTest, LimitsRefuseOneClientAndKeepServingOthers) {
+  start({"--max-update-bytes", "1000", "--quota-bytes", "2500"});
+  WsClient good(server.port, kToken);
+  WsClient bad(server.port, kToken);
+  bad.send(push("doc", std::string(1001, 'x'), "big"));
+  EXPECT_EQ((*bad.receive())["message"], "update-too-large");
+  // A frame far beyond any allowed message closes that socket only.
+  bad.send_text(R"({"t":"push","doc":"doc","payload":")" + std::string(6 * 1024 * 1024, 'A') + "\"}");
+  EXPECT_FALSE(bad.receive(3000).has_value());
+  bad.send_text("garbage");
+  good.send(push("doc", std::string(1000, 'y'), "a"));
+  EXPECT_EQ((*good.receive())["t"], "ack");
+  good.send(push("doc", std::string(1000, 'y'), "b"));
+  EXPECT_EQ((*good.receive())["t"], "ack");
+  good.send(push("doc", std::string(1000, 'y'), "c"));
+  json full = *good.receive();
+  EXPECT_EQ(full["message"], "account-full");
+  EXPECT_EQ(full["doc"], "doc");
+  good.send({{"t", "ping"}});
+  EXPECT_EQ((*good.receive())["t"], "pong");
+}
+
+TEST_F(ProcessTest, ConnectionLimitHoldsAndFreesWhenOneCloses) {
+  start({"--max-connections", "2"});
+  auto first = std::make_unique<WsClient>(server.port, kToken);
+  WsClient second(server.port, kToken);
+  EXPECT_THROW(WsClient(server.port, kToken), std::exception);
+  first.reset();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  WsClient third(server.port, kToken);
+  third.send({{"t", "ping"}});
+  EXPECT_EQ((*third.receive())["t"], "pong");
+}
+
+TEST_F(ProcessTest, ConcurrentPushersOverSocketsSeeEveryLowerClockFirst) {
+  start();
+  constexpr int kClients = 6;
+  constexpr int kPushes = 150;
+  std::vector<std::unique_ptr<WsClient>> clients;
+  for (int i = 0; i < kClients; ++i) {
+    clients.push_back(std::make_unique<WsClient>(server.port, kToken));
+    clients.back()->send({{"t", "sub"}, {"doc", "shared"}, {"since", 0}});
+    ASSERT_EQ((*clients.back()->receive())["t"], "sync");
+  }
+  std::vector<std::thread> threads;
+  std::vector<std::string> failures(kClients);
+  for (int i = 0; i < kClients; ++i) {
+    threads.emplace_back([&, i] {
+      WsClient& client = *clients[i];
+      for (int k = 0; k < kPushes; ++k) client.send(push("shared", std::string("c").append(std::to_string(i)).append("-").append(std::to_string(k)), std::to_string(k)));
+      // Every client hears every clock exactly once: updates of others, acks of its own.
+      int last = 0;
+      int acks = 0;
+      while (last < kClients * kPushes) {
+        auto message = client.receive(10000);
+        if (!message) {
+          failures[i] = "stopped at clock " + std::to_string(last);
+          return;
+        }
+        const int clock = (*message)["clock"];
+        if (clock != last + 1) {
+          failures[i] = "clock " + std::to_string(clock) + " after " + std::to_string(last);
+          return;
+        }
+        acks += (*message)["t"] == "ack";
+        last = clock;
+      }
+      if (acks != kPushes) failures[i] = "acks: " + std::to_string(acks);
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  for (const auto& failure : failures) EXPECT_EQ(failure, "");
+}
+
+TEST_F(ProcessTest, KillNineBetweenWritesLosesNoAcknowledgedUpdate) {
+  start();
+  std::vector<std::string> acknowledged;
+  {
+    WsClient client(server.port, kToken);
+    for (int i = 0; i < 400; ++i) client.send(push("durable", "entry-" + std::to_string(i), std::to_string(i)));
+    // Kill while acknowledgements are still arriving.
+    for (int i = 0; i < 150; ++i) {
+      auto message = client.receive();
+      ASSERT_TRUE(message.has_value());
+      ASSERT_EQ((*message)["t"], "ack");
+      acknowledged.push_back("entry-" + std::string((*message)["requestId"]));
+    }
+    stop_server(server, SIGKILL);
+  }
+  auto storage = SqliteStorage::open((std::filesystem::path(data) / "zeku-sync.sqlite3").string());
+  ASSERT_TRUE(storage.ok()) << storage.error();
+  CatchUp stored = storage.value()->catch_up("shared", "durable", 0).value();
+  ASSERT_GE(stored.updates.size(), acknowledged.size());
+  for (std::size_t i = 0; i < acknowledged.size(); ++i) EXPECT_EQ(stored.updates[i], acknowledged[i]);
+  // And the restarted server serves them and goes on counting from there.
+  storage.value().reset();
+  start();
+  WsClient client(server.port, kToken);
+  client.send({{"t", "sub"}, {"doc", "durable"}, {"since", 0}});
+  json sync = *client.receive();
+  EXPECT_GE(sync["updates"].size(), acknowledged.size());
+  client.send(push("durable", "after", "next"));
+  EXPECT_EQ((*client.receive())["clock"], static_cast<int>(sync["clock"]) + 1);
+}
+
+TEST_F(ProcessTest, SigtermStopsCleanlyWithEveryAcknowledgedUpdateKept) {
+  start();
+  {
+    WsClient client(server.port, kToken);
+    client.send(push("doc", "kept", "1"));
+    ASSERT_EQ((*client.receive())["t"], "ack");
+  }
+  const int status = stop_server(server, SIGTERM);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  start();
+  WsClient client(server.port, kToken);
+  client.send({{"t", "sub"}, {"doc", "doc"}, {"since", 0}});
+  EXPECT_EQ((*client.receive())["updates"], json::array({base64_encode("kept")}));
+}

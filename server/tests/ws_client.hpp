@@ -1,0 +1,63 @@
+// Test helpers: the real server as a child process, a blocking WebSocket client and a plain HTTP
+// request, all over loopback.
+#pragma once
+
+#include <sys/types.h>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zeku::sync::test_support {
+
+struct ServerProcess {
+  pid_t pid = -1;
+  std::uint16_t port = 0;
+  std::string output;  // what it printed before it was ready, or everything when it exited
+  int exit_code = -1;  // when it exited before becoming ready
+};
+
+/** Starts the server with these arguments and waits for its ready line (or its exit). */
+ServerProcess start_server(const std::vector<std::string>& args);
+/** Sends the signal and waits; the exit status as `waitpid` reports it. */
+int stop_server(ServerProcess& server, int signal);
+
+struct HttpAnswer {
+  int status = 0;
+  std::map<std::string, std::string> headers;  // lower-case names
+  std::string body;
+};
+
+HttpAnswer http_request(std::uint16_t port, boost::beast::http::verb verb, const std::string& target,
+                        const std::map<std::string, std::string>& headers = {});
+
+class WsClient {
+ public:
+  /** Connects and completes the handshake; throws with the HTTP status when the server refuses. */
+  WsClient(std::uint16_t port, const std::string& token);
+  void send(const nlohmann::json& message);
+  void send_text(const std::string& text);
+  /** The next text message, or nothing when the socket closed or `timeout_ms` passed. */
+  std::optional<nlohmann::json> receive(int timeout_ms = 5000);
+  bool closed() const { return closed_; }
+
+ private:
+  boost::asio::io_context io_;
+  std::unique_ptr<boost::beast::websocket::stream<boost::beast::tcp_stream>> ws_;
+  boost::beast::flat_buffer buffer_;
+  bool closed_ = false;
+};
+
+/** The HTTP status of a refused WebSocket handshake, or 101 when it was accepted. */
+int handshake_status(std::uint16_t port, const std::string& target);
+
+}  // namespace zeku::sync::test_support
