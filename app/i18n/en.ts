@@ -872,6 +872,8 @@ export const en = {
   'your-notes-stay-on-this-device-and-open-again-when-you-sign-back-in': 'Your notes stay on this device and open again when you sign back in.',
   'remove-notes-from-this-device': 'Remove notes from this device?',
   'every-note-in-every-space-is-deleted-from-this-device-what-is-in-the-cloud-and-on-your-other-devices-is-untouched-and-signing-in-again-brings-it-back': 'Every note in every space is deleted from this device. What is in the cloud and on your other devices is untouched, and signing in again brings it back.',
+  'the-browser-cannot-list-its-databases-nothing-was-deleted': "This browser cannot list its databases, so the space's data could not be found for deletion. Nothing was deleted.",
+  'the-key-of-this-space-cannot-be-read-on-this-device': 'The key of this space on this device cannot be read, so the space cannot be opened. Nothing was changed.',
 } satisfies Record<string, string>;
 
 export type TranslationKey = keyof typeof en;

@@ -872,4 +872,6 @@ export const ru: Record<TranslationKey, string> = {
   'your-notes-stay-on-this-device-and-open-again-when-you-sign-back-in': 'Ваши заметки останутся на этом устройстве и снова откроются, когда вы войдёте.',
   'remove-notes-from-this-device': 'Удалить заметки с этого устройства?',
   'every-note-in-every-space-is-deleted-from-this-device-what-is-in-the-cloud-and-on-your-other-devices-is-untouched-and-signing-in-again-brings-it-back': 'Все заметки всех пространств будут удалены с этого устройства. То, что хранится в облаке и на других ваших устройствах, не затрагивается, а при повторном входе всё вернётся.',
+  'the-browser-cannot-list-its-databases-nothing-was-deleted': 'Этот браузер не может перечислить свои базы данных, поэтому данные пространства не найдены для удаления. Ничего не удалено.',
+  'the-key-of-this-space-cannot-be-read-on-this-device': 'Ключ этого пространства на этом устройстве не читается, поэтому пространство нельзя открыть. Ничего не изменено.',
 };
