@@ -208,6 +208,35 @@ export async function deleteSpaceDatabases(spaceId: string, legacy: boolean): Pr
   await Promise.all(names.map((name) => deleteDatabase(name, true)));
 }
 
+/**
+ * Whether a database exists and has the layout of the encrypted store (its log alone, without the
+ * plain store's second object store). Opening creates nothing: a database that does not exist
+ * asks for an upgrade, which is aborted.
+ */
+export function databaseLooksEncrypted(name: string): Promise<boolean> {
+  return new Promise((resolve) => {
+    const factory = platformIndexedDB();
+    if (!factory) return resolve(false);
+    let request: IDBOpenDBRequest;
+    try {
+      request = factory.open(name);
+    } catch {
+      return resolve(false);
+    }
+    request.onupgradeneeded = () => request.transaction?.abort();
+    request.onsuccess = () => {
+      const db = request.result;
+      const stores = db.objectStoreNames;
+      resolve(stores.contains('updates') && !stores.contains('custom'));
+      db.close();
+    };
+    request.onerror = (event) => {
+      event.preventDefault();
+      resolve(false);
+    };
+  });
+}
+
 export interface PendingRestore {
   backup: string;
   previousNoteIds: string[];

@@ -115,3 +115,25 @@ test('a write failure in a body is reported with its note scope, and a record un
   expect(store.workspace.getNote(note.id)).toBeUndefined();
   expect(health.storageFailure()?.scope).toEqual({ kind: 'root' });
 });
+
+test('a space whose envelope was lost is not opened by the plain store over its ciphertext', async () => {
+  const sealed = await sealSpace(PASSWORD);
+  localStorage.setItem('zeku:spaceKeys', JSON.stringify({ default: sealed.envelope }));
+  let { store } = await start(sealed.masterKey);
+  await store.initRootPersistence();
+  store.workspace.createNote({ title: 'Kept under the key' });
+  await store.rootPersistenceBarrier();
+
+  // Local storage lost the register (written late, then a crash) and no copy put it back.
+  localStorage.removeItem('zeku:spaceKeys');
+  ({ store } = await start());
+  await expect(store.initRootPersistence()).rejects.toThrow(LOCKED);
+  expect(await databaseNames()).toEqual(['zeku:default']);
+
+  // A plain space that never had an envelope still opens.
+  await store.closeAllPersistence();
+  indexedDB.deleteDatabase('zeku:default');
+  ({ store } = await start());
+  await store.initRootPersistence();
+  expect(store.workspace.listNotes()).toEqual([]);
+});
