@@ -874,6 +874,7 @@ export const en = {
   'every-note-in-every-space-is-deleted-from-this-device-what-is-in-the-cloud-and-on-your-other-devices-is-untouched-and-signing-in-again-brings-it-back': 'Every note in every space is deleted from this device. What is in the cloud and on your other devices is untouched, and signing in again brings it back.',
   'the-browser-cannot-list-its-databases-nothing-was-deleted': "This browser cannot list its databases, so the space's data could not be found for deletion. Nothing was deleted.",
   'the-key-of-this-space-cannot-be-read-on-this-device': 'The key of this space on this device cannot be read, so the space cannot be opened. Nothing was changed.',
+  'value-is-under-a-password-data-on-disk-is-encrypted': '“{name}” is under a password: the data on disk are encrypted, and the sync server sees only ciphertext.',
 } satisfies Record<string, string>;
 
 export type TranslationKey = keyof typeof en;

@@ -874,4 +874,5 @@ export const kk: Record<TranslationKey, string> = {
   'every-note-in-every-space-is-deleted-from-this-device-what-is-in-the-cloud-and-on-your-other-devices-is-untouched-and-signing-in-again-brings-it-back': 'Барлық кеңістіктегі әрбір жазба осы құрылғыдан жойылады. Бұлттағы және басқа құрылғыларыңыздағы деректерге ештеңе болмайды, ал қайта кірсеңіз, бәрі қайтып келеді.',
   'the-browser-cannot-list-its-databases-nothing-was-deleted': 'Бұл браузер өз дерекқорларын тізіп бере алмайды, сондықтан кеңістік деректері жою үшін табылмады. Ештеңе жойылған жоқ.',
   'the-key-of-this-space-cannot-be-read-on-this-device': 'Осы құрылғыдағы бұл кеңістіктің кілті оқылмайды, сондықтан кеңістікті ашу мүмкін емес. Ештеңе өзгерген жоқ.',
+  'value-is-under-a-password-data-on-disk-is-encrypted': '«{name}» құпиясөзбен қорғалған: дискідегі деректер шифрланған, ал синхрондау сервері тек шифрмәтінді көреді.',
 };

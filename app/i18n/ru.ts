@@ -874,4 +874,5 @@ export const ru: Record<TranslationKey, string> = {
   'every-note-in-every-space-is-deleted-from-this-device-what-is-in-the-cloud-and-on-your-other-devices-is-untouched-and-signing-in-again-brings-it-back': 'Все заметки всех пространств будут удалены с этого устройства. То, что хранится в облаке и на других ваших устройствах, не затрагивается, а при повторном входе всё вернётся.',
   'the-browser-cannot-list-its-databases-nothing-was-deleted': 'Этот браузер не может перечислить свои базы данных, поэтому данные пространства не найдены для удаления. Ничего не удалено.',
   'the-key-of-this-space-cannot-be-read-on-this-device': 'Ключ этого пространства на этом устройстве не читается, поэтому пространство нельзя открыть. Ничего не изменено.',
+  'value-is-under-a-password-data-on-disk-is-encrypted': '«{name}» под паролем: данные на диске зашифрованы, и сервер синхронизации видит только шифротекст.',
 };

@@ -1,5 +1,6 @@
 // The top of the interface: runs the start-up gate and shows the screen it chooses; every screen
 // that has done its part runs the gate again from its first step.
+import './spaces/spaces.css';
 import { useCallback, useEffect, useState } from 'react';
 import { bootstrap } from '../bootstrap';
 import { clearLastCrash, readLastCrash } from '../crashLog';

@@ -7,6 +7,7 @@ import { version } from '../../../package.json';
 import { shellPresent } from '../../native';
 import { Dialog } from '../ui/Dialog';
 import { AppearanceBlock, LanguageBlock } from './interfaceBlocks';
+import { SpaceSection } from './SpaceSection';
 import { INTERFACE_BLOCKS, SECTION_TITLES, availableSections, shownSection, type InterfaceBlock, type SettingsSection } from './settingsSections';
 
 const BLOCKS: Partial<Record<InterfaceBlock, ComponentType>> = {
@@ -59,6 +60,7 @@ function storageUseShown(): boolean {
 }
 
 const SECTIONS: Partial<Record<SettingsSection, { content: ComponentType; offered(): boolean }>> = {
+  space: { content: SpaceSection, offered: () => true },
   view: { content: InterfaceSection, offered: () => true },
   data: { content: DataSection, offered: storageUseShown },
 };
