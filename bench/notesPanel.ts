@@ -19,6 +19,7 @@ import { generateTextFixture } from './fixtures/textFixture';
 import { populateWorkspace } from './fixtures/workspaceFixture';
 import { launchPersistentChromium, serveBuiltApp } from '../tests/e2e/support/browser';
 import { buildTestApp } from '../tests/e2e/support/testBuild';
+import { PLAIN_INSTALLATION_SCRIPT } from '../tests/e2e/support/workspace';
 import type { ZekuTestHook } from '../app/testing/e2eHook';
 
 const NOTES = 10_000;
@@ -66,6 +67,7 @@ const profile = mkdtempSync(join(tmpdir(), 'zeku-bench-notes-'));
 const context = await launchPersistentChromium(profile);
 // tsx names the functions it compiles with a helper that the page does not have.
 await context.addInitScript({ content: 'globalThis.__name = (fn) => fn;' });
+await context.addInitScript(PLAIN_INSTALLATION_SCRIPT);
 try {
   const seed = await context.newPage();
   await seed.goto(`${app.url}?bare`);

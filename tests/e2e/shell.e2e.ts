@@ -28,7 +28,7 @@ describe('the main window', () => {
       expect(await shell.command('window.inner_size')).toEqual({ ok: true, value: { width: 1280, height: 820 } });
       expect(await shell.execute('return [window.innerWidth, window.innerHeight];')).toEqual([1280, 820]);
 
-      await shell.find('[data-testid="workspace"]');
+      await shell.openWorkspace();
       expect(await shell.execute('return window.__ZEKU_SHELL__;')).toEqual({
         label: 'main',
         platform: 'linux',
@@ -147,7 +147,7 @@ describe('the workspace', () => {
     const text = '# Written in the shell\n\nkept across a restart';
     let noteId = '';
     await withShell(async (shell) => {
-      await shell.find('[data-testid="workspace"]');
+      await shell.openWorkspace();
       await shell.click('button[aria-label="New note"]');
       await shell.type('[data-testid="note-field"]', text);
       noteId = await waitFor(() => shell.execute<string | null>('return document.querySelector(".note-pane")?.dataset.noteId ?? null;'));
