@@ -42,9 +42,32 @@ export function dropEnvelopeCopy(storageKey: string): Promise<void> {
   return write((store) => store.delete(storageKey));
 }
 
+/** Opens the copies only if they exist: reading at every start must not create the database. */
+function openExisting(): Promise<IDBDatabase | null> {
+  return new Promise((resolve, reject) => {
+    const request = indexedDB.open(ENVELOPE_COPIES_DB);
+    request.onupgradeneeded = () => request.transaction?.abort();
+    request.onsuccess = () => {
+      const db = request.result;
+      if (db.objectStoreNames.contains(STORE)) resolve(db);
+      else {
+        db.close();
+        resolve(null);
+      }
+    };
+    request.onerror = (event) => {
+      event.preventDefault();
+      // The aborted creation of a database that does not exist.
+      if (request.error?.name === 'AbortError') resolve(null);
+      else reject(request.error ?? new StorageError('storage-did-not-open'));
+    };
+  });
+}
+
 /** Every stored copy, by local-storage key; nothing when the database does not exist. */
 export async function readEnvelopeCopies(): Promise<Map<string, string>> {
-  const db = await open();
+  const db = await openExisting();
+  if (!db) return new Map();
   try {
     const transaction = db.transaction(STORE, 'readonly');
     const store = transaction.objectStore(STORE);

@@ -245,3 +245,9 @@ describe('space key file', () => {
     expect(keyFiles.parseSpaceKeyPackage(JSON.stringify(pack))?.spaceId).toBe('default');
   });
 });
+
+test('reading the copies at start-up creates no database', async () => {
+  const { readEnvelopeCopies } = await import('./envelopeCopies');
+  expect((await readEnvelopeCopies()).size).toBe(0);
+  expect(await indexedDB.databases()).toEqual([]);
+});

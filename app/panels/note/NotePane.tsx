@@ -105,6 +105,9 @@ function NoteField({ noteId, body, readOnly }: { noteId: Id; body: Body; readOnl
         className="note-field"
         data-testid="note-field"
         aria-label={tr('editing')}
+        // Off, so that the browser keeps no copy of the text in its session-restore files, where
+        // the text of a locked space would lie in the clear.
+        autoComplete="off"
         spellCheck
         value={value}
         readOnly={readOnly}

@@ -45,9 +45,9 @@ type Form = ReturnType<typeof useUnlockForm>;
 
 function SecretInput({ form, placeholder }: { form: Form; placeholder: string }) {
   return form.mode === 'password' ? (
-    <PasswordField ref={form.field} value={form.secret} placeholder={placeholder} onChange={(event) => form.setSecret(event.target.value)} />
+    <PasswordField ref={form.field} value={form.secret} placeholder={placeholder} aria-label={placeholder} onChange={(event) => form.setSecret(event.target.value)} />
   ) : (
-    <PhraseField ref={form.field} value={form.secret} placeholder={tr('twelve-words-separated-by-spaces')} onChange={(event) => form.setSecret(event.target.value)} />
+    <PhraseField ref={form.field} value={form.secret} placeholder={tr('twelve-words-separated-by-spaces')} aria-label={tr('recovery-code')} onChange={(event) => form.setSecret(event.target.value)} />
   );
 }
 
@@ -119,7 +119,7 @@ export function SpaceUnlockScreen({ onDone }: { onDone(): void }) {
       </p>
       <SecretInput form={form} placeholder={tr('password')} />
       {form.mode === 'recovery' && (
-        <PasswordField value={form.newPassword} placeholder={tr('new-password')} onChange={(event) => form.setNewPassword(event.target.value)} />
+        <PasswordField value={form.newPassword} placeholder={tr('new-password')} aria-label={tr('new-password')} onChange={(event) => form.setNewPassword(event.target.value)} />
       )}
       {form.error && <p className="screen-message error" role="alert">{form.error}</p>}
       <button type="button" className="primary" disabled={form.busy || !form.secret.trim()} onClick={open}>

@@ -9,7 +9,7 @@ export function PasswordField(props: ComponentProps<'input'>) {
 }
 
 export function PhraseField(props: ComponentProps<'textarea'>) {
-  return <textarea rows={3} {...QUIET} {...props} />;
+  return <textarea rows={3} autoComplete="off" {...QUIET} {...props} />;
 }
 
 /** Runs the action on Enter: forms here have no submit button of the browser's own. */
