@@ -3,6 +3,7 @@
 // would make a different space with different hidden document names.
 import { isSpaceKeyEnvelope, type KeyEnvelope } from '../../core/crypto';
 import { isSpaceIdFromOutside } from '../spaces';
+import { readPackageObject } from './packageText';
 import { isPasswordSpaceEnvelope, isSpaceLocked, saveSpaceEnvelope, spaceEnvelope } from './spaceKeys';
 
 export const SPACE_KEY_FORMAT = 'zeku-space-key';
@@ -29,15 +30,8 @@ export function createSpaceKeyPackage(spaceId: string, spaceName: string): strin
  * sizes) and the identifier must be one a space can have.
  */
 export function parseSpaceKeyPackage(text: string): SpaceKeyPackage | null {
-  let value: unknown;
-  try {
-    value = JSON.parse(text);
-  } catch {
-    return null;
-  }
-  if (!value || typeof value !== 'object') return null;
-  const pack = value as Record<string, unknown>;
-  if (pack.format !== SPACE_KEY_FORMAT || pack.v !== 1) return null;
+  const pack = readPackageObject(text, SPACE_KEY_FORMAT);
+  if (!pack) return null;
   if (!isSpaceIdFromOutside(pack.spaceId) || typeof pack.spaceName !== 'string') return null;
   const envelope = pack.envelope;
   if (!isSpaceKeyEnvelope(envelope) || envelope.v !== 1) return null;

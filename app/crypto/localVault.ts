@@ -89,20 +89,18 @@ export async function unlockLocalVaultWithRecovery(phrase: string, spaceId: stri
 }
 
 /** Rewraps the vault key only: the spaces' envelopes stay as they are. */
-export async function changeLocalVaultPassword(current: string, next: string): Promise<boolean> {
+async function rewrapVault(rewrap: (vault: KeyEnvelope) => Promise<KeyEnvelope | null>): Promise<boolean> {
   const vault = readLocalVault();
-  if (!vault) return false;
-  const changed = await changePassword(vault, current, next);
+  const changed = vault ? await rewrap(vault) : null;
   if (!changed) return false;
   await writeLocalVault(changed);
   return true;
 }
 
-export async function resetLocalVaultPassword(phrase: string, next: string): Promise<boolean> {
-  const vault = readLocalVault();
-  if (!vault) return false;
-  const changed = await resetPasswordWithRecovery(vault, phrase, next);
-  if (!changed) return false;
-  await writeLocalVault(changed);
-  return true;
+export function changeLocalVaultPassword(current: string, next: string): Promise<boolean> {
+  return rewrapVault((vault) => changePassword(vault, current, next));
+}
+
+export function resetLocalVaultPassword(phrase: string, next: string): Promise<boolean> {
+  return rewrapVault((vault) => resetPasswordWithRecovery(vault, phrase, next));
 }

@@ -3,6 +3,7 @@
 // next start if the program stops half-way, and it never writes over a device that has data.
 import { isSpaceKeyEnvelope, type KeyEnvelope, type VaultSpaceEnvelope } from '../../core/crypto';
 import { isSpaceIdFromOutside, listSpaces, needsFirstSpaceSetup, replaceSpaces, type Space } from '../spaces';
+import { readPackageObject } from './packageText';
 import { hasLocalVault, isVaultEnvelope, readLocalVault, writeLocalVault } from './localVault';
 import { isVaultSpaceEnvelope, saveSpaceEnvelope, spaceEnvelope } from './spaceKeys';
 
@@ -50,15 +51,8 @@ function parseItem(value: unknown): VaultPackage['spaces'][number] | null {
 
 /** The package with only its known fields, or null for anything incomplete, repeated or out of bounds. */
 export function parseVaultPackage(text: string): VaultPackage | null {
-  let value: unknown;
-  try {
-    value = JSON.parse(text);
-  } catch {
-    return null;
-  }
-  if (!value || typeof value !== 'object') return null;
-  const pack = value as Record<string, unknown>;
-  if (pack.format !== VAULT_PACKAGE_FORMAT || pack.v !== 1) return null;
+  const pack = readPackageObject(text, VAULT_PACKAGE_FORMAT);
+  if (!pack) return null;
   if (!isVaultEnvelope(pack.vault)) return null;
   if (!Array.isArray(pack.spaces) || pack.spaces.length === 0) return null;
   const spaces: VaultPackage['spaces'] = [];

@@ -4,7 +4,7 @@ import { mkdtempSync } from 'node:fs';
 import { spawnSync } from 'node:child_process';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { SHELL_BINARY, shellHarnessForFile } from './support/shell';
+import { SHELL_BINARY, shellHarnessForFile, waitFor } from './support/shell';
 import { CONTENT_SECURITY_POLICY } from './support/policy';
 
 const { withShell } = shellHarnessForFile();
@@ -180,17 +180,6 @@ describe('the workspace', () => {
     });
   });
 });
-
-/** Polls until the probe gives something other than null or false. */
-async function waitFor<T>(probe: () => Promise<T | null | false>, timeoutMs = 10_000): Promise<T> {
-  const deadline = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await probe().catch(() => null);
-    if (value !== null && value !== false) return value;
-    if (Date.now() > deadline) throw new Error('the shell did not reach the expected state');
-    await new Promise((r) => setTimeout(r, 100));
-  }
-}
 
 describe('the web view data', () => {
   test('IndexedDB and local storage survive closing the shell and starting it again', async () => {

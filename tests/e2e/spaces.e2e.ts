@@ -12,6 +12,7 @@ import { newNote, rowTitles, PLAIN_INSTALLATION_SCRIPT } from './support/workspa
 const app = useTestApp();
 const PASSWORD = 'correct horse battery';
 const NEW_PASSWORD = 'another long password';
+const SPACE_PASSWORD = 'space password long';
 const plainInstallation = PLAIN_INSTALLATION_SCRIPT;
 
 async function restart(started: Started, profile: string, prepare?: string): Promise<Started> {
@@ -27,6 +28,21 @@ async function setUpVault(profile: string, note: string): Promise<{ started: Sta
   await finishFirstRun(started.page, code);
   await newNote(started.page, note);
   return { started, code };
+}
+
+/**
+ * Sets SPACE_PASSWORD on the open, empty space through the settings and confirms the phrase; with
+ * `settle`, waits until the click has been taken, else returns as soon as it was sent.
+ */
+async function lockWithPassword(page: Page, settle: boolean): Promise<void> {
+  await openSpaceSettings(page);
+  await page.getByRole('button', { name: 'Set password' }).click();
+  await page.getByLabel('Password', { exact: true }).fill(SPACE_PASSWORD);
+  await page.getByLabel('Repeat password').fill(SPACE_PASSWORD);
+  await page.getByRole('button', { name: 'Lock', exact: true }).click();
+  const confirm = page.getByRole('button', { name: 'Saved — restart' });
+  await confirm.waitFor({ timeout: 30_000 });
+  await confirm.click({ noWaitAfter: !settle });
 }
 
 async function switchTo(page: Page, name: string): Promise<void> {
@@ -174,18 +190,13 @@ test('a vault installation whose active space has its own password asks for that
   started = await restart(started, profile);
   // A plain space in a vault installation opens without any password.
   expect(await door(started.page)).toBe('workspace');
-  await openSpaceSettings(started.page);
-  await started.page.getByRole('button', { name: 'Set password' }).click();
-  await started.page.getByLabel('Password', { exact: true }).fill('space password long');
-  await started.page.getByLabel('Repeat password').fill('space password long');
-  await started.page.getByRole('button', { name: 'Lock', exact: true }).click();
-  await started.page.getByRole('button', { name: 'Saved — restart' }).click({ timeout: 30_000 });
+  await lockWithPassword(started.page, true);
   expect(await door(started.page)).toBe('space-unlock');
 
   started = await restart(started, profile);
   expect(await door(started.page)).toBe('space-unlock');
   expect(await started.page.getByRole('heading').textContent()).toBe('Own password');
-  await unlockWith(started.page, 'space password long');
+  await unlockWith(started.page, SPACE_PASSWORD);
   await started.page.getByTestId('workspace').waitFor();
   expect(started.errors).toEqual([]);
   await started.context.close();
@@ -196,14 +207,7 @@ test('a kill during locking leaves a space that opens, and a kill right after it
     const profile = app.newProfile('zeku-lock-kill-');
     let started = await startBrowser(app.url, profile, plainInstallation);
     await started.page.getByTestId('workspace').waitFor();
-    await openSpaceSettings(started.page);
-    await started.page.getByRole('button', { name: 'Set password' }).click();
-    await started.page.getByLabel('Password', { exact: true }).fill('space password long');
-    await started.page.getByLabel('Repeat password').fill('space password long');
-    await started.page.getByRole('button', { name: 'Lock', exact: true }).click();
-    const restartButton = started.page.getByRole('button', { name: 'Saved — restart' });
-    await restartButton.waitFor({ timeout: 30_000 });
-    await restartButton.click();
+    await lockWithPassword(started.page, false);
     await new Promise((resolve) => setTimeout(resolve, delay));
     await killBrowser(started, profile);
 
@@ -211,7 +215,7 @@ test('a kill during locking leaves a space that opens, and a kill right after it
     const shown = await door(started.page);
     expect([delay, shown]).toEqual([delay, expect.stringMatching(/^(workspace|space-unlock)$/)]);
     if (shown === 'space-unlock') {
-      await unlockWith(started.page, 'space password long');
+      await unlockWith(started.page, SPACE_PASSWORD);
       await started.page.getByTestId('workspace').waitFor();
     }
     await started.context.close();
@@ -222,19 +226,14 @@ test('a kill during locking leaves a space that opens, and a kill right after it
   const profile = app.newProfile('zeku-sealed-kill-');
   let started = await startBrowser(app.url, profile, plainInstallation);
   await started.page.getByTestId('workspace').waitFor();
-  await openSpaceSettings(started.page);
-  await started.page.getByRole('button', { name: 'Set password' }).click();
-  await started.page.getByLabel('Password', { exact: true }).fill('space password long');
-  await started.page.getByLabel('Repeat password').fill('space password long');
-  await started.page.getByRole('button', { name: 'Lock', exact: true }).click();
-  await started.page.getByRole('button', { name: 'Saved — restart' }).click({ timeout: 30_000 });
+  await lockWithPassword(started.page, true);
   await started.page.getByTestId('space-unlock').waitFor();
-  await unlockWith(started.page, 'space password long');
+  await unlockWith(started.page, SPACE_PASSWORD);
   await newNote(started.page, '# After sealing\nwritten encrypted');
   await killBrowser(started, profile);
   started = await startBrowser(app.url, profile, plainInstallation);
   expect(await door(started.page)).toBe('space-unlock');
-  await unlockWith(started.page, 'space password long');
+  await unlockWith(started.page, SPACE_PASSWORD);
   await started.page.getByTestId('workspace').waitFor();
   await started.context.close();
 });

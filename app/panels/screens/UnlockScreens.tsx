@@ -9,6 +9,7 @@ import { tr, useLanguage } from '../../i18n';
 import { activeSpace } from '../../spaces';
 import { onEnter, PasswordField, PhraseField } from './fields';
 import { newPasswordProblem, phraseProblem } from './secretChecks';
+import { useAttempt } from './useAttempt';
 
 type Mode = 'password' | 'recovery';
 
@@ -17,28 +18,16 @@ function useUnlockForm() {
   const [mode, setModeState] = useState<Mode>('password');
   const [secret, setSecret] = useState('');
   const [newPassword, setNewPassword] = useState('');
-  const [busy, setBusy] = useState(false);
-  const [error, setError] = useState<string | null>(null);
+  const attempt = useAttempt();
   const field = useRef<HTMLInputElement & HTMLTextAreaElement>(null);
   useEffect(() => field.current?.focus(), [mode]);
   const setMode = (next: Mode) => {
     setModeState(next);
     setSecret('');
     setNewPassword('');
-    setError(null);
+    attempt.setMessage(null);
   };
-  /** Runs one attempt with the busy label on; its answer is an error to show or null. */
-  const attempt = async (work: () => Promise<string | null>) => {
-    if (busy) return;
-    setBusy(true);
-    setError(null);
-    try {
-      setError(await work());
-    } finally {
-      setBusy(false);
-    }
-  };
-  return { mode, setMode, secret, setSecret, newPassword, setNewPassword, busy, error, setError, field, attempt };
+  return { mode, setMode, secret, setSecret, newPassword, setNewPassword, busy: attempt.busy, error: attempt.message, field, attempt: attempt.run };
 }
 
 type Form = ReturnType<typeof useUnlockForm>;

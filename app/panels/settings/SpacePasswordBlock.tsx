@@ -14,25 +14,15 @@ import { activeSpace } from '../../spaces';
 import { workspace } from '../../store';
 import { onEnter, PasswordField, PhraseField } from '../screens/fields';
 import { newPasswordProblem, phraseProblem } from '../screens/secretChecks';
+import { useAttempt } from '../screens/useAttempt';
 
-/** A form's fields, busy flag and message, with one runner for its slow step. */
+/** A form's fields, with the busy flag, message and runner of its slow step. */
 function useForm<T extends string>(fields: readonly T[]) {
   const empty = Object.fromEntries(fields.map((name) => [name, ''])) as Record<T, string>;
   const [values, setValues] = useState(empty);
-  const [busy, setBusy] = useState(false);
-  const [message, setMessage] = useState<string | null>(null);
+  const attempt = useAttempt();
   const field = (name: T) => ({ value: values[name], onChange: (event: { target: { value: string } }) => setValues((was) => ({ ...was, [name]: event.target.value })) });
-  const run = async (work: () => Promise<string | null>) => {
-    if (busy) return;
-    setBusy(true);
-    setMessage(null);
-    try {
-      setMessage(await work());
-    } finally {
-      setBusy(false);
-    }
-  };
-  return { values, field, busy, message, setMessage, run, clear: () => setValues(empty) };
+  return { values, field, ...attempt, clear: () => setValues(empty) };
 }
 
 /** "Key for another device": the key file, named so that several of them can be told apart. */

@@ -213,6 +213,17 @@ async function request(url: string, method: string, body: unknown, timeoutMs = 1
 }
 
 /** The outcome of a command sent from the page: its result, or the text it was rejected with. */
+/** Polls until the probe gives something other than null or false. */
+export async function waitFor<T>(probe: () => Promise<T | null | false>, timeoutMs = 10_000): Promise<T> {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await probe().catch(() => null);
+    if (value !== null && value !== false) return value;
+    if (Date.now() > deadline) throw new Error('the shell did not reach the expected state');
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}
+
 export type CommandOutcome = { ok: true; value: unknown } | { ok: false; error: string };
 
 export class ShellSession {
