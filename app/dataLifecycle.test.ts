@@ -6,6 +6,9 @@ import { sealSpace } from '../core/crypto';
 import { useAppProcess } from './testing/appProcess';
 import { databaseNames, holdDatabase } from './testing/indexedDB';
 
+// Every seal and unlock derives keys for about a second on a loaded machine.
+vi.setConfig({ testTimeout: 30_000 });
+
 const OTHER = '01HZY3K8J2Q4V5W6X7Y8Z9A0BC';
 const LATER = Date.parse('2030-01-01T00:00:00.000Z');
 const app = useAppProcess();

@@ -3,6 +3,9 @@ import { sealSpace } from '../core/crypto';
 import { installFreshIndexedDB } from './testing/indexedDB';
 import { installLocalStorage } from './testing/localStorage';
 
+// Every seal and unlock derives keys for about a second on a loaded machine.
+vi.setConfig({ testTimeout: 30_000 });
+
 const LISTED = '01HZY3K8J2Q4V5W6X7Y8Z9A0BC';
 
 beforeEach(() => {

@@ -5,6 +5,9 @@ import { MAX_ITERATIONS, sealSpace, sealSpaceWithVault, type KeyEnvelope } from 
 import { installFreshIndexedDB } from '../testing/indexedDB';
 import { installLocalStorage } from '../testing/localStorage';
 
+// Every seal and unlock derives keys for about a second on a loaded machine.
+vi.setConfig({ testTimeout: 30_000 });
+
 const PASSWORD = 'vault password of some length';
 const SECOND = '01HZY3K8J2Q4V5W6X7Y8Z9A0BC';
 

@@ -1,10 +1,13 @@
 // The application store in a locked space: which store each document gets, the locked-space
 // refusal, the barrier, and a failure reaching the storage-health state.
-import { expect, test } from 'vitest';
+import { expect, test, vi } from 'vitest';
 import * as Y from 'yjs';
 import { sealSpace } from '../../core/crypto';
 import { useAppProcess } from '../testing/appProcess';
 import { databaseNames } from '../testing/indexedDB';
+
+// Every seal and unlock derives keys for about a second on a loaded machine.
+vi.setConfig({ testTimeout: 30_000 });
 
 const LOCKED = 'The space is locked: storage cannot be opened without a key.';
 const PASSWORD = 'a long enough password';
