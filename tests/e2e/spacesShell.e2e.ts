@@ -1,11 +1,11 @@
 // The local first run, a restart of the program and an unlock in the real shell, and a kill of the
 // shell right after a space was sealed: the start that follows still finds the envelope.
+import { rmSync } from 'node:fs';
 import { expect, test } from 'vitest';
 import { killProcessTree } from './support/crash';
 import { shellHarnessForFile, waitFor, type ShellSession } from './support/shell';
-import { PLAIN_INSTALLATION_SCRIPT } from './support/workspace';
 
-const { harness } = shellHarnessForFile();
+const shells = shellHarnessForFile();
 const PASSWORD = 'correct horse battery';
 
 const text = (shell: ShellSession, selector: string) =>
@@ -20,7 +20,7 @@ async function unlock(shell: ShellSession, screen: string, secret: string): Prom
 
 test('the first run, a restart of the program and an unlock', { timeout: 180_000 }, async () => {
   let code = '';
-  await harness.withSession(async (shell) => {
+  await shells.harness.withSession(async (shell) => {
     await shell.find('[data-testid="first-run"]', 20_000);
     await shell.type('[data-testid="first-run"] label:nth-of-type(2) input', PASSWORD);
     await shell.type('[data-testid="first-run"] label:nth-of-type(3) input', PASSWORD);
@@ -31,7 +31,7 @@ test('the first run, a restart of the program and an unlock', { timeout: 180_000
     await shell.click('[data-testid="first-run-recovery"] button.primary');
     await shell.find('[data-testid="workspace"]', 30_000);
   });
-  await harness.withSession(async (shell) => {
+  await shells.harness.withSession(async (shell) => {
     await shell.find('[data-testid="vault-unlock"]', 20_000);
     await unlock(shell, 'vault-unlock', 'not the password at all');
     expect(await waitFor(() => text(shell, '[data-testid="vault-unlock"] [role="alert"]'))).toBe('Incorrect password');
@@ -42,15 +42,11 @@ test('the first run, a restart of the program and an unlock', { timeout: 180_000
 });
 
 test('a kill right after sealing a space leaves its envelope, and the space opens with its password', { timeout: 180_000 }, async () => {
-  await harness.withSession(async (shell) => {
-    // A fresh installation set up with a plain first space (the harness's data folder is shared
-    // with the test above, so the registry is written outright).
-    await shell.execute(`localStorage.clear(); ${PLAIN_INSTALLATION_SCRIPT} location.reload();`);
-    await shell.execute(`return indexedDB.databases().then((all) => Promise.all(all.map((db) => new Promise((done) => { const r = indexedDB.deleteDatabase(db.name); r.onsuccess = r.onerror = r.onblocked = done; }))));`).catch(() => undefined);
-  });
-  const shell = await harness.launch();
+  // A fresh data folder (no shell runs now), set up with a plain first space.
+  rmSync(shells.harness.shellDataDir, { recursive: true, force: true });
+  const shell = await shells.harness.launch();
   try {
-    await shell.find('[data-testid="workspace"]', 20_000);
+    await shell.openWorkspace();
     await shell.click('button[aria-label="Open settings"]');
     await shell.find('[data-testid="space-password-block"]');
     await shell.execute(`[...document.querySelectorAll('[data-testid="space-password-block"] button')].find((b) => b.textContent === 'Set password').click();`);
@@ -61,10 +57,10 @@ test('a kill right after sealing a space leaves its envelope, and the space open
     await shell.click('[data-testid="lock-phrase"] button.primary');
     await shell.find('[data-testid="space-unlock"]', 30_000);
   } finally {
-    for (const pid of harness.shellPids()) killProcessTree(pid);
+    for (const pid of shells.harness.shellPids()) killProcessTree(pid);
     await shell.close();
   }
-  await harness.withSession(async (next) => {
+  await shells.harness.withSession(async (next) => {
     await next.find('[data-testid="space-unlock"]', 20_000);
     await unlock(next, 'space-unlock', 'space password long');
     await next.find('[data-testid="workspace"]', 30_000);
