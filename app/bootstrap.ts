@@ -4,6 +4,7 @@ import { initRootPersistence, workspace, ROOT_LOAD_TIMEOUT_MS } from './store';
 import { probeIndexedDB, requestPersistentStorage } from './storage';
 import { loadSearchIndex, readStoredTexts } from './search';
 import { restartSync } from './sync/sync';
+import { purgeExpiredNoteData } from './dataLifecycle';
 
 /** How often finished task branches are archived while the application stays open (4 hours). */
 export const ARCHIVE_INTERVAL_MS = 14_400_000;
@@ -45,7 +46,8 @@ async function runStartup(): Promise<void> {
   // Data from a newer build fail here with SchemaTooNewError, before anything is written.
   workspace.runMigrations();
 
-  // Notes past their trash retention are purged here from every storage layer, publications first.
+  // Notes past their trash retention leave every storage layer, publications first.
+  await purgeExpiredNoteData();
 
   workspace.purgeExpiredTasks();
 

@@ -1,7 +1,10 @@
 // The registry of spaces on this device, the active space, the quarantine of spaces removed
 // elsewhere, and the names of every database of a space. The registry lives in localStorage, not in
 // a space: the list must be readable before any space is opened.
-import type { Id } from '../core/ids';
+import { ENC, type Id } from '../core/ids';
+import { dropSpaceEnvelope } from './crypto/spaceKeys';
+import { restartApp } from './restart';
+import { deleteSpaceDatabases } from './storage';
 import { DAY_MS, timestamp, type Timestamp } from '../core/time';
 import { tr } from './i18n';
 
@@ -34,6 +37,17 @@ export function rootDatabaseName(spaceId: string): string {
 
 export function noteDatabaseName(spaceId: string, noteId: Id): string {
   return spaceId === LEGACY_SPACE_ID ? `zeku:note:${noteId}` : `zeku:${spaceId}:note:${noteId}`;
+}
+
+const ULID_PATTERN = new RegExp(`^[${ENC}]{26}$`);
+
+/**
+ * Whether an identifier read from outside (a key file, a vault package) may name a space here. It
+ * becomes a database-name prefix, so anything but a ULID or the first space's id is refused: a
+ * space called "note" would take the first space's note bodies for its own.
+ */
+export function isSpaceIdFromOutside(id: unknown): id is string {
+  return typeof id === 'string' && (id === LEGACY_SPACE_ID || ULID_PATTERN.test(id));
 }
 
 export function searchDatabaseName(spaceId: string): string {
@@ -95,6 +109,14 @@ function initialiseWith(id: string, name: string): Space {
   return space;
 }
 
+/** Writes the registry as the given spaces, in order, the first one active (an installed vault package). */
+export function replaceSpaces(spaces: readonly Space[]): void {
+  const first = spaces[0];
+  if (!first) return;
+  writeSpaces(spaces);
+  localStorage.setItem(ACTIVE_KEY, first.id);
+}
+
 /** Called after the first space's key envelope has been written. */
 export function initialiseFirstSpace(name: string): Space {
   return initialiseWith(LEGACY_SPACE_ID, name);
@@ -116,6 +138,29 @@ export function activeSpace(): Space {
   const id = activeSpaceId();
   const spaces = listSpaces();
   return spaces.find((space) => space.id === id) ?? (spaces[0] as Space);
+}
+
+/** Stores the identifier as active and restarts: nothing of the previous space stays in memory. */
+export function switchSpace(id: string): void {
+  localStorage.setItem(ACTIVE_KEY, id);
+  restartApp();
+}
+
+/**
+ * Removes the entry and deletes the data for good. The databases go first and strictly, the
+ * envelope only after them (the reverse would leave ciphertext nothing can open), the registry
+ * last; a failed deletion raises and leaves the entry and the envelope as they were.
+ */
+export async function deleteSpace(id: string): Promise<boolean> {
+  const remaining = listSpaces().filter((space) => space.id !== id);
+  const first = remaining[0];
+  if (!first) return false;
+  const wasActive = activeSpaceId() === id;
+  await deleteSpaceDatabases(id, id === LEGACY_SPACE_ID);
+  await dropSpaceEnvelope(id);
+  writeSpaces(remaining);
+  if (wasActive) switchSpace(first.id);
+  return true;
 }
 
 /** Adds a space with a known identifier; a listed one may hold its own data and is never overwritten. */

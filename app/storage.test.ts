@@ -219,6 +219,25 @@ describe('deleteSpaceDatabases', () => {
     await expect(deleteSpaceDatabases(other, false)).rejects.toMatchObject({ key: 'close-other-zeku-tabs-and-press-try-again' });
     held.close();
   });
+
+  // An empty list would report success with the space's data still on disk.
+  test.each([
+    ['cannot list its databases', undefined],
+    ['fails to list them', () => Promise.reject(new Error('not allowed'))],
+  ])('fails with a clear message, deleting nothing, when the browser %s', async (_case, databases) => {
+    await createDatabase(`zeku:${other}`);
+    const factory = indexedDB as unknown as { databases?: unknown };
+    const real = factory.databases;
+    Object.defineProperty(factory, 'databases', { value: databases, configurable: true });
+    try {
+      await expect(deleteSpaceDatabases(other, false)).rejects.toThrow(
+        "This browser cannot list its databases, so the space's data could not be found for deletion. Nothing was deleted.",
+      );
+    } finally {
+      Object.defineProperty(factory, 'databases', { value: real, configurable: true });
+    }
+    expect(await databaseNames()).toEqual([`zeku:${other}`]);
+  });
 });
 
 describe('pending restore', () => {

@@ -17,6 +17,7 @@ export type StorageMessageKey = Extract<
   | 'storage-closed'
   | 'storage-did-not-open'
   | 'could-not-write-the-changes'
+  | 'the-browser-cannot-list-its-databases-nothing-was-deleted'
 >;
 
 /** A failure of the storage layer or the store, with its fixed message. */
@@ -171,14 +172,15 @@ export function deleteDatabase(name: string, strict = false): Promise<void> {
   });
 }
 
-async function databaseNames(): Promise<string[]> {
+/** The names of every database, or null when the platform cannot enumerate them. */
+async function databaseNames(): Promise<string[] | null> {
   try {
     const factory = platformIndexedDB();
-    if (!factory || typeof factory.databases !== 'function') return [];
+    if (!factory || typeof factory.databases !== 'function') return null;
     const list = await factory.databases();
     return list.map((info) => info.name).filter((name): name is string => typeof name === 'string');
   } catch {
-    return [];
+    return null;
   }
 }
 
@@ -194,10 +196,45 @@ export function spaceDatabaseNames(names: readonly string[], spaceId: string, le
   return names.filter((name) => name === own || name.startsWith(`${own}:`));
 }
 
-/** Deletes every database of a space, strictly: the caller removes the key envelope only after this. */
+/**
+ * Deletes every database of a space, strictly: the caller removes the key envelope only after this.
+ * A platform that cannot list its databases fails here: an empty list would report success with the
+ * space's data still on disk.
+ */
 export async function deleteSpaceDatabases(spaceId: string, legacy: boolean): Promise<void> {
-  const names = spaceDatabaseNames(await databaseNames(), spaceId, legacy);
+  const all = await databaseNames();
+  if (all === null) throw new StorageError('the-browser-cannot-list-its-databases-nothing-was-deleted');
+  const names = spaceDatabaseNames(all, spaceId, legacy);
   await Promise.all(names.map((name) => deleteDatabase(name, true)));
+}
+
+/**
+ * Whether a database exists and has the layout of the encrypted store (its log alone, without the
+ * plain store's second object store). Opening creates nothing: a database that does not exist
+ * asks for an upgrade, which is aborted.
+ */
+export function databaseLooksEncrypted(name: string): Promise<boolean> {
+  return new Promise((resolve) => {
+    const factory = platformIndexedDB();
+    if (!factory) return resolve(false);
+    let request: IDBOpenDBRequest;
+    try {
+      request = factory.open(name);
+    } catch {
+      return resolve(false);
+    }
+    request.onupgradeneeded = () => request.transaction?.abort();
+    request.onsuccess = () => {
+      const db = request.result;
+      const stores = db.objectStoreNames;
+      resolve(stores.contains('updates') && !stores.contains('custom'));
+      db.close();
+    };
+    request.onerror = (event) => {
+      event.preventDefault();
+      resolve(false);
+    };
+  });
 }
 
 export interface PendingRestore {

@@ -9,7 +9,7 @@ import { COMPACT_EVERY, EncryptedPersistence, EncryptedStorageError } from './cr
 import { isSpaceLocked, spaceKey } from './crypto/spaceKeys';
 import { PlainPersistence } from './plainPersistence';
 import { activeSpaceId, noteDatabaseName, rootDatabaseName, searchDatabaseName } from './spaces';
-import { StorageError, deleteDatabase } from './storage';
+import { StorageError, databaseLooksEncrypted, deleteDatabase } from './storage';
 import { forgetSpaceSync } from './sync/names';
 import { reportStorageFailure, type StorageFailureScope } from './storageHealth';
 
@@ -125,19 +125,26 @@ function loadedPromise(provider: Persistence): Promise<void> {
   return loadEnded(provider);
 }
 
-/** Attaches the root document to storage and waits until it is loaded, failing after the time-out. */
+/**
+ * Attaches the root document to storage and waits until it is loaded, failing after the time-out.
+ * A plain store never opens a database whose layout is the encrypted store's: its envelope was
+ * lost, and plaintext written beside that ciphertext would be worse than not opening.
+ */
 export function initRootPersistence(timeoutMs: number = ROOT_LOAD_TIMEOUT_MS): Promise<void> {
-  if (!rootProvider) {
-    try {
-      rootProvider = createPersistence(ROOT_DB, workspace.doc, { kind: 'root' });
-    } catch (error) {
-      return Promise.reject(error);
-    }
+  if (rootProvider?.synced) return Promise.resolve();
+  // The plain store reports a database that does not open only by never loading, hence the time-out;
+  // the layout check waits behind the same blocked database, so it runs inside it too.
+  return withTimeout(attachRoot(), timeoutMs);
+}
+
+async function attachRoot(): Promise<void> {
+  if (!rootProvider && !spaceKey(SPACE_ID) && !isSpaceLocked(SPACE_ID) && (await databaseLooksEncrypted(ROOT_DB))) {
+    throw new EncryptedStorageError('the-space-is-locked-storage-cannot-be-opened-without-a-key');
   }
+  rootProvider ??= createPersistence(ROOT_DB, workspace.doc, { kind: 'root' });
   const provider = rootProvider;
-  if (provider.synced) return Promise.resolve();
-  // The plain store reports a database that does not open only by never loading, hence the time-out.
-  return withTimeout(provider.ready ?? loadEnded(provider), timeoutMs);
+  if (provider.synced) return;
+  return provider.ready ?? loadEnded(provider);
 }
 
 export function rootPersistenceBarrier(): Promise<void> {

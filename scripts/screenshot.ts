@@ -46,7 +46,7 @@ const harness = await ShellHarness.start();
 try {
   const shell = await harness.launch();
   try {
-    await shell.find('[data-testid="workspace"]');
+    await shell.openWorkspace();
     for (const note of NOTES) await writeNote(shell, note.text, note.tags);
     // The note people see first is the review, with the library's tree open.
     await shell.click('.notes-scroll .note-row');

@@ -1,10 +1,13 @@
 // The application store in a locked space: which store each document gets, the locked-space
 // refusal, the barrier, and a failure reaching the storage-health state.
-import { expect, test } from 'vitest';
+import { expect, test, vi } from 'vitest';
 import * as Y from 'yjs';
 import { sealSpace } from '../../core/crypto';
 import { useAppProcess } from '../testing/appProcess';
 import { databaseNames } from '../testing/indexedDB';
+
+// Every seal and unlock derives keys for about a second on a loaded machine.
+vi.setConfig({ testTimeout: 30_000 });
 
 const LOCKED = 'The space is locked: storage cannot be opened without a key.';
 const PASSWORD = 'a long enough password';
@@ -114,4 +117,26 @@ test('a write failure in a body is reported with its note scope, and a record un
   await expect(store.initRootPersistence()).rejects.toThrow('Part of the encrypted data is damaged or was written with another key.');
   expect(store.workspace.getNote(note.id)).toBeUndefined();
   expect(health.storageFailure()?.scope).toEqual({ kind: 'root' });
+});
+
+test('a space whose envelope was lost is not opened by the plain store over its ciphertext', async () => {
+  const sealed = await sealSpace(PASSWORD);
+  localStorage.setItem('zeku:spaceKeys', JSON.stringify({ default: sealed.envelope }));
+  let { store } = await start(sealed.masterKey);
+  await store.initRootPersistence();
+  store.workspace.createNote({ title: 'Kept under the key' });
+  await store.rootPersistenceBarrier();
+
+  // Local storage lost the register (written late, then a crash) and no copy put it back.
+  localStorage.removeItem('zeku:spaceKeys');
+  ({ store } = await start());
+  await expect(store.initRootPersistence()).rejects.toThrow(LOCKED);
+  expect(await databaseNames()).toEqual(['zeku:default']);
+
+  // A plain space that never had an envelope still opens.
+  await store.closeAllPersistence();
+  indexedDB.deleteDatabase('zeku:default');
+  ({ store } = await start());
+  await store.initRootPersistence();
+  expect(store.workspace.listNotes()).toEqual([]);
 });

@@ -4,6 +4,7 @@
 // Opened keys live only in this window's memory: a key on disk beside the ciphertext would make the
 // password protect nothing.
 import { isSpaceKeyEnvelope, type KeyEnvelope, type SpaceKeyEnvelope, type VaultSpaceEnvelope } from '../../core/crypto';
+import { dropEnvelopeCopy, saveEnvelopeCopy } from './envelopeCopies';
 
 export const SPACE_KEYS_STORAGE_KEY = 'zeku:spaceKeys';
 
@@ -62,6 +63,41 @@ export function removeSpaceEnvelope(spaceId: string): void {
   if (!Object.hasOwn(register, spaceId)) return;
   delete register[spaceId];
   localStorage.setItem(SPACE_KEYS_STORAGE_KEY, JSON.stringify(register));
+}
+
+const COPY_PREFIX = 'space:';
+
+/**
+ * Writes the envelope durably: the IndexedDB copy commits first, then the register. Every path that
+ * writes encrypted data afterwards uses this, never the register alone.
+ */
+export async function saveSpaceEnvelope(spaceId: string, envelope: SpaceKeyEnvelope): Promise<void> {
+  await saveEnvelopeCopy(COPY_PREFIX + spaceId, JSON.stringify(envelope));
+  writeSpaceEnvelope(spaceId, envelope);
+}
+
+/** Removes the copy before the register entry, so that a crash between them cannot bring it back. */
+export async function dropSpaceEnvelope(spaceId: string): Promise<void> {
+  await dropEnvelopeCopy(COPY_PREFIX + spaceId);
+  removeSpaceEnvelope(spaceId);
+}
+
+/** Puts back every envelope the register lost (local storage written late, then a crash). */
+export function restoreSpaceEnvelopes(copies: ReadonlyMap<string, string>): void {
+  const register = readRegister();
+  let changed = false;
+  for (const [key, text] of copies) {
+    if (!key.startsWith(COPY_PREFIX)) continue;
+    const spaceId = key.slice(COPY_PREFIX.length);
+    if (Object.hasOwn(register, spaceId)) continue;
+    try {
+      register[spaceId] = JSON.parse(text) as unknown;
+      changed = true;
+    } catch {
+      // An unreadable copy helps nobody; the register stays as it is.
+    }
+  }
+  if (changed) localStorage.setItem(SPACE_KEYS_STORAGE_KEY, JSON.stringify(register));
 }
 
 /** Keeps an opened key in memory until the program ends. */

@@ -883,4 +883,7 @@ export const ru: Record<TranslationKey, string> = {
   'turn-sync-off': 'Выключить синхронизацию',
   'saved-token-value': 'Сохранённый токен: {token}. Оставьте поле пустым, чтобы не менять его.',
   'sync-status': 'Состояние',
+  'the-browser-cannot-list-its-databases-nothing-was-deleted': 'Этот браузер не может перечислить свои базы данных, поэтому данные пространства не найдены для удаления. Ничего не удалено.',
+  'the-key-of-this-space-cannot-be-read-on-this-device': 'Ключ этого пространства на этом устройстве не читается, поэтому пространство нельзя открыть. Ничего не изменено.',
+  'value-is-under-a-password-data-on-disk-is-encrypted': '«{name}» под паролем: данные на диске зашифрованы, и сервер синхронизации видит только шифротекст.',
 };

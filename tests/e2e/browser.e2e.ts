@@ -1,6 +1,7 @@
 import { afterAll, beforeAll, expect, test } from 'vitest';
 import type { Browser } from 'playwright-core';
 import { launchChromium, serveBuiltApp, watchForErrors, type ServedApp } from './support/browser';
+import { PLAIN_INSTALLATION_SCRIPT } from './support/workspace';
 
 let app: ServedApp;
 let browser: Browser;
@@ -17,6 +18,7 @@ afterAll(async () => {
 
 test('the interface runs in a plain browser, opens the workspace and finds no shell', async () => {
   const page = await browser.newPage();
+  await page.addInitScript(PLAIN_INSTALLATION_SCRIPT);
   const errors = watchForErrors(page);
   const response = await page.goto(app.url);
   expect(response?.headers()['content-security-policy']).toContain("default-src 'self'");

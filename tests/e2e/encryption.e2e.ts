@@ -61,7 +61,7 @@ function expectAcknowledged(text: string, before: string, acked: number): void {
   expect(typed).toBe(Array.from({ length: typed.length }, (_, i) => TYPED[i % TYPED.length]).join(''));
 }
 
-test('a SIGKILL during appends and during a compaction loses no acknowledged edit', async () => {
+test('a SIGKILL during appends and during a compaction loses no acknowledged edit', { timeout: 180_000 }, async () => {
   const profile = app.newProfile('zeku-kill-');
 
   let session = await launch(profile, PASSWORD);

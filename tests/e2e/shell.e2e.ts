@@ -4,7 +4,7 @@ import { mkdtempSync } from 'node:fs';
 import { spawnSync } from 'node:child_process';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { SHELL_BINARY, shellHarnessForFile } from './support/shell';
+import { SHELL_BINARY, shellHarnessForFile, waitFor } from './support/shell';
 import { CONTENT_SECURITY_POLICY } from './support/policy';
 
 const { withShell } = shellHarnessForFile();
@@ -28,7 +28,7 @@ describe('the main window', () => {
       expect(await shell.command('window.inner_size')).toEqual({ ok: true, value: { width: 1280, height: 820 } });
       expect(await shell.execute('return [window.innerWidth, window.innerHeight];')).toEqual([1280, 820]);
 
-      await shell.find('[data-testid="workspace"]');
+      await shell.openWorkspace();
       expect(await shell.execute('return window.__ZEKU_SHELL__;')).toEqual({
         label: 'main',
         platform: 'linux',
@@ -147,7 +147,7 @@ describe('the workspace', () => {
     const text = '# Written in the shell\n\nkept across a restart';
     let noteId = '';
     await withShell(async (shell) => {
-      await shell.find('[data-testid="workspace"]');
+      await shell.openWorkspace();
       await shell.click('button[aria-label="New note"]');
       await shell.type('[data-testid="note-field"]', text);
       noteId = await waitFor(() => shell.execute<string | null>('return document.querySelector(".note-pane")?.dataset.noteId ?? null;'));
@@ -184,17 +184,6 @@ describe('the workspace', () => {
     });
   });
 });
-
-/** Polls until the probe gives something other than null or false. */
-async function waitFor<T>(probe: () => Promise<T | null | false>, timeoutMs = 10_000): Promise<T> {
-  const deadline = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await probe().catch(() => null);
-    if (value !== null && value !== false) return value;
-    if (Date.now() > deadline) throw new Error('the shell did not reach the expected state');
-    await new Promise((r) => setTimeout(r, 100));
-  }
-}
 
 describe('the web view data', () => {
   test('IndexedDB and local storage survive closing the shell and starting it again', async () => {

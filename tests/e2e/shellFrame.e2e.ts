@@ -166,6 +166,8 @@ test('switching the language to Russian, then Kazakh in both scripts, changes ev
   const { context, page, errors } = await openWorkspace(app.url, app.newProfile('zeku-language-'));
   await newNote(page, '# 2024\n\n1 2 3');
   await page.getByRole('button', { name: 'Open settings', exact: true }).click();
+  // The space section comes first; the language is in the Interface section.
+  await page.getByRole('button', { name: 'Interface', exact: true }).click();
   const english = await visibleTexts(page);
   expect(english).toContain('Interface language');
   expect(english).toContain('Back');
@@ -215,6 +217,7 @@ test("the settings dialog closes only as the program's dialogs do, and the chose
   await page.mouse.up();
   expect(await settings.count()).toBe(1);
 
+  await page.getByRole('button', { name: 'Interface', exact: true }).click();
   await page.getByRole('radio', { name: 'Dark' }).click();
   expect(await page.evaluate(() => document.documentElement.dataset.theme)).toBe('dark');
   // Escape in the open language list closes the list alone.
@@ -244,6 +247,7 @@ test("the settings dialog closes only as the program's dialogs do, and the chose
   await second.page.getByTestId('workspace').waitFor();
   expect(await second.page.evaluate(() => (window as unknown as { __themeAtFirstDraw: string | null }).__themeAtFirstDraw)).toBe('dark');
   await second.page.getByRole('button', { name: 'Open settings', exact: true }).click();
+  await second.page.getByRole('button', { name: 'Interface', exact: true }).click();
   await second.page.getByRole('radio', { name: 'System' }).click();
   expect(await second.page.evaluate(() => document.documentElement.hasAttribute('data-theme'))).toBe(false);
   expect(second.errors).toEqual([]);

@@ -10,6 +10,7 @@ import { dropClass } from '../drag/dragRules';
 import { useTreeDrag } from '../drag/useTreeDrag';
 import { useShell } from '../shellContext';
 import { Icon } from '../ui/icons';
+import { SpaceSwitcher } from '../spaces/SpaceSwitcher';
 import { Menu, MenuItem } from '../ui/Menu';
 import { filterAfterTagDelete, filterAfterTagRename, noteMatchesFilter, sameFilter, type NoteFilter } from '../notes/noteFilter';
 import { anyBranchOpen, canDropTag, hasBranches, renamedTagPath, tagRowIndent, toggleAllBranches, visibleTagRows } from './tagTreeRows';
@@ -108,6 +109,7 @@ export function Library() {
   return (
     <nav className="library" aria-label={tr('library')} data-testid="library">
       <div className="library-header">
+        <SpaceSwitcher />
         <button type="button" className="icon-button" title={tr('hide-tags')} aria-label={tr('hide-left-panel')} onClick={() => nav.toggleColumn('tags')}>
           <span aria-hidden="true">‹</span>
         </button>

@@ -7,6 +7,7 @@ import { version } from '../../../package.json';
 import { shellPresent } from '../../native';
 import { Dialog } from '../ui/Dialog';
 import { AppearanceBlock, EditorBlock, LanguageBlock } from './interfaceBlocks';
+import { SpaceSection } from './SpaceSection';
 import { SyncSection } from './SyncSection';
 import { INTERFACE_BLOCKS, SECTION_TITLES, availableSections, shownSection, type InterfaceBlock, type SettingsSection } from './settingsSections';
 
@@ -61,6 +62,7 @@ function storageUseShown(): boolean {
 }
 
 const SECTIONS: Partial<Record<SettingsSection, { content: ComponentType; offered(): boolean }>> = {
+  space: { content: SpaceSection, offered: () => true },
   sync: { content: SyncSection, offered: () => true },
   view: { content: InterfaceSection, offered: () => true },
   data: { content: DataSection, offered: storageUseShown },

@@ -8,6 +8,8 @@ import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { startSessionBus, startVirtualDisplay, stopProcess, type SessionBus, type VirtualDisplay } from './display';
 
+import { PLAIN_INSTALLATION_SCRIPT } from './workspace';
+
 export const SHELL_BINARY = resolve('build/shell/zeku');
 /** The shell with the test build of the interface (and its test hook) embedded: `make shell-e2e`. */
 export const TEST_SHELL_BINARY = resolve('build/shell-e2e/zeku');
@@ -211,6 +213,17 @@ async function request(url: string, method: string, body: unknown, timeoutMs = 1
 }
 
 /** The outcome of a command sent from the page: its result, or the text it was rejected with. */
+/** Polls until the probe gives something other than null or false. */
+export async function waitFor<T>(probe: () => Promise<T | null | false>, timeoutMs = 10_000): Promise<T> {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await probe().catch(() => null);
+    if (value !== null && value !== false) return value;
+    if (Date.now() > deadline) throw new Error('the shell did not reach the expected state');
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}
+
 export type CommandOutcome = { ok: true; value: unknown } | { ok: false; error: string };
 
 export class ShellSession {
@@ -297,6 +310,17 @@ export class ShellSession {
         await new Promise((r) => setTimeout(r, 100));
       }
     }
+  }
+
+  /**
+   * Waits for the workspace. A fresh data folder shows the first run; workspace tests then set the
+   * installation up with a plain first space (see PLAIN_INSTALLATION_SCRIPT) and reload.
+   */
+  async openWorkspace(): Promise<void> {
+    await this.find('[data-testid="workspace"], [data-testid="first-run"]');
+    const fresh = await this.execute<boolean>('return !!document.querySelector(\'[data-testid="first-run"]\');');
+    if (fresh) await this.execute(`${PLAIN_INSTALLATION_SCRIPT} location.reload();`);
+    await this.find('[data-testid="workspace"]');
   }
 
   /** Clicks the element as a pointer would. */

@@ -10,9 +10,18 @@ export interface OpenWorkspace {
   errors: string[];
 }
 
+/**
+ * Workspace tests start from an installation already set up with a plain first space, as one set up
+ * before a password was asked at first run: the first run and the locks have tests of their own.
+ * A profile that already has a registry is left as it is. The space's name has no letters, so that
+ * tests of the interface languages can tell it from interface texts.
+ */
+export const PLAIN_INSTALLATION_SCRIPT = `if (localStorage.getItem('zeku:spaces') === null) localStorage.setItem('zeku:spaces', JSON.stringify([{ id: 'default', name: '1', added: '2026-01-01T00:00:00.000Z' }]));`;
+
 /** Starts the browser over the profile and waits for the workspace; closing the context is a restart. */
 export async function openWorkspace(url: string, profile: string): Promise<OpenWorkspace> {
   const context = await launchPersistentChromium(profile);
+  await context.addInitScript(PLAIN_INSTALLATION_SCRIPT);
   const page = context.pages()[0] ?? (await context.newPage());
   await page.setViewportSize({ width: 1280, height: 820 });
   const errors = watchForErrors(page);
