@@ -77,6 +77,11 @@ describe('the live sync module', () => {
       const note = store.workspace.createNote({ title: 'Leased' });
       await until(() => other.workspace.getNote(note.id) !== undefined, 10_000, 'meta at other');
       const body = other.attachBody(note.id);
+      // The other device's first whole-state upload opens the body here; an editor closing it
+      // leaves it lazy again, so the lease below is the only holder.
+      await until(() => store.noteBodyStore(note.id) !== null, 10_000, 'opened by the first upload');
+      await until(() => body.received.some((m) => m.t === 'ack'), 10_000, "the other's first ack");
+      await store.closeNoteBody(note.id);
       await store.withNoteBody(note.id, (text) => {
         text.insert(0, 'written in a lease. ');
       });
