@@ -6,13 +6,14 @@ import { formatBytes, getStorageInfo, type StorageInfo } from '../../storage';
 import { version } from '../../../package.json';
 import { shellPresent } from '../../native';
 import { Dialog } from '../ui/Dialog';
-import { AppearanceBlock, LanguageBlock } from './interfaceBlocks';
+import { AppearanceBlock, EditorBlock, LanguageBlock } from './interfaceBlocks';
 import { SpaceSection } from './SpaceSection';
 import { SyncSection } from './SyncSection';
 import { INTERFACE_BLOCKS, SECTION_TITLES, availableSections, shownSection, type InterfaceBlock, type SettingsSection } from './settingsSections';
 
 const BLOCKS: Partial<Record<InterfaceBlock, ComponentType>> = {
   appearance: AppearanceBlock,
+  editor: EditorBlock,
   language: LanguageBlock,
 };
 

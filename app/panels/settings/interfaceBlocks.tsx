@@ -1,8 +1,10 @@
-// The Interface section's blocks that exist in this build: appearance (the theme) and language.
+// The Interface section's blocks that exist in this build: appearance (the theme), the editor and language.
 import { useState } from 'react';
 import { LANGUAGES, LANGUAGE_LABELS, tr, useLanguage } from '../../i18n';
 import { THEMES, applyTheme, readTheme, writeTheme, type Theme } from '../../theme';
 import { MenuButton, MenuItem } from '../ui/Menu';
+import { readEditorMode, writeEditorMode, type EditorMode } from '../../editor/editorMode';
+import { readExternalImagesMode, writeExternalImagesMode, type ExternalImagesMode } from '../../externalImages';
 
 const THEME_LABELS = { system: 'system', light: 'light', dark: 'dark' } as const;
 
@@ -16,14 +18,7 @@ export function AppearanceBlock() {
   return (
     <section className="settings-block">
       <h4>{tr('appearance')}</h4>
-      <div role="radiogroup" aria-label={tr('theme')} className="choice-row">
-        <span className="choice-label">{tr('theme')}</span>
-        {THEMES.map((value) => (
-          <button key={value} type="button" role="radio" aria-checked={theme === value} className="choice" onClick={() => choose(value)}>
-            {tr(THEME_LABELS[value])}
-          </button>
-        ))}
-      </div>
+      <ChoiceRow label={tr('theme')} value={theme} options={THEMES.map((value) => [value, tr(THEME_LABELS[value])] as [Theme, string])} choose={choose} />
     </section>
   );
 }
@@ -62,6 +57,56 @@ export function LanguageBlock() {
           }
         </MenuButton>
       </div>
+    </section>
+  );
+}
+
+/** Choices shown as a row of radio buttons. */
+function ChoiceRow<T extends string>({ label, value, options, choose }: { label: string; value: T; options: readonly [T, string][]; choose(next: T): void }) {
+  return (
+    <div role="radiogroup" aria-label={label} className="choice-row">
+      <span className="choice-label">{label}</span>
+      {options.map(([option, text]) => (
+        <button key={option} type="button" role="radio" aria-checked={value === option} className="choice" onClick={() => choose(option)}>
+          {text}
+        </button>
+      ))}
+    </div>
+  );
+}
+
+export function EditorBlock() {
+  const [mode, setMode] = useState<EditorMode>(readEditorMode);
+  const [images, setImages] = useState<ExternalImagesMode>(readExternalImagesMode);
+  return (
+    <section className="settings-block">
+      <h4>{tr('editor')}</h4>
+      <ChoiceRow
+        label={tr('formatting')}
+        value={mode}
+        options={[
+          ['source', tr('plain-markdown')],
+          ['live', tr('live-preview')],
+        ]}
+        choose={(next) => {
+          writeEditorMode(next);
+          setMode(next);
+        }}
+      />
+      <p className="hint">{tr('markdown-display-in-editor')}</p>
+      <ChoiceRow
+        label={tr('external-images')}
+        value={images}
+        options={[
+          ['ask', tr('on-click')],
+          ['load', tr('always')],
+        ]}
+        choose={(next) => {
+          writeExternalImagesMode(next);
+          setImages(next);
+        }}
+      />
+      <p className="hint">{tr('an-image-from-another-site-is-fetched-from-that-site-and-it-learns-your-address-and-when-you-opened-the-note')}</p>
     </section>
   );
 }

@@ -38,8 +38,9 @@ export function Menu({ label, onClose, children, className, position, anchor }: 
     document.addEventListener('pointerdown', onPress, true);
     document.addEventListener('scroll', onScroll, true);
     document.addEventListener('keydown', onKey, true);
-    list.current?.querySelector<HTMLElement>(`${ITEM}[aria-checked="true"]`)?.focus() ??
-      list.current?.querySelector<HTMLElement>(ITEM)?.focus();
+    // Without scrolling: a scroll caused by the menu's own opening would close it at once.
+    const first = list.current?.querySelector<HTMLElement>(`${ITEM}[aria-checked="true"]`) ?? list.current?.querySelector<HTMLElement>(ITEM);
+    first?.focus({ preventScroll: true });
     return () => {
       document.removeEventListener('pointerdown', onPress, true);
       document.removeEventListener('scroll', onScroll, true);
