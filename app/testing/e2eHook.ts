@@ -9,7 +9,7 @@ import { EncryptedPersistence } from '../crypto/encryptedPersistence';
 import { isPasswordSpaceEnvelope, rememberKey, spaceEnvelope, spaceKey, writeSpaceEnvelope } from '../crypto/spaceKeys';
 import { storageFailure, type StorageFailure } from '../storageHealth';
 import { measureCryptoStore, type CryptoFigures } from './cryptoBench';
-import { panelBench, type PanelBenchHook } from './panelBench';
+import { panelBench, watchListStart, type PanelBenchHook } from './panelBench';
 import { closeNoteBody, noteBodyStore, noteDbName, openNoteBody, persistenceBarrier, rootPersistenceBarrier, SPACE_ID, withNoteBody, workspace } from '../store';
 import { syncNoteMeta } from '../noteMeta';
 import { PlainPersistence } from '../plainPersistence';
@@ -72,6 +72,7 @@ function pause(ms: number): Promise<void> {
 }
 
 export function installTestHook(): void {
+  watchListStart();
   const hook: ZekuTestHook = {
     spaceId: SPACE_ID,
     start: () => bootstrap(),
