@@ -6,12 +6,13 @@ import { formatBytes, getStorageInfo, type StorageInfo } from '../../storage';
 import { version } from '../../../package.json';
 import { shellPresent } from '../../native';
 import { Dialog } from '../ui/Dialog';
-import { AppearanceBlock, LanguageBlock } from './interfaceBlocks';
+import { AppearanceBlock, LanguageBlock, ServiceTagsBlock } from './interfaceBlocks';
 import { INTERFACE_BLOCKS, SECTION_TITLES, availableSections, shownSection, type InterfaceBlock, type SettingsSection } from './settingsSections';
 
 const BLOCKS: Partial<Record<InterfaceBlock, ComponentType>> = {
   appearance: AppearanceBlock,
   language: LanguageBlock,
+  serviceTags: ServiceTagsBlock,
 };
 
 function InterfaceSection() {

@@ -1,5 +1,9 @@
-// The Interface section's blocks that exist in this build: appearance (the theme) and language.
-import { useState } from 'react';
+// The Interface section's blocks that exist in this build: appearance (the theme), language and the
+// service tags.
+import { useState, type KeyboardEvent } from 'react';
+import type { ReservedTagKind } from '../../../core/workspace';
+import { useQuery } from '../hooks';
+import { useShell } from '../shellContext';
 import { LANGUAGES, LANGUAGE_LABELS, tr, useLanguage } from '../../i18n';
 import { THEMES, applyTheme, readTheme, writeTheme, type Theme } from '../../theme';
 import { MenuButton, MenuItem } from '../ui/Menu';
@@ -62,6 +66,57 @@ export function LanguageBlock() {
           }
         </MenuButton>
       </div>
+    </section>
+  );
+}
+
+const SERVICE_TAG_MAX = 40;
+
+/**
+ * One reserved tag's name. Leaving the field renames the tag on every note in one change; a refused
+ * rename (blank, taken by the other service tag) shows the current name again.
+ */
+function ServiceTagField({ kind, label }: { kind: ReservedTagKind; label: string }) {
+  const { workspace } = useShell();
+  const current = useQuery((ws) => ws.reservedTag(kind), [kind]);
+  const [draft, setDraft] = useState<string | null>(null);
+  const commit = () => {
+    if (draft !== null && draft.trim() !== current) workspace.renameReservedTag(kind, draft);
+    setDraft(null);
+  };
+  const onKeyDown = (event: KeyboardEvent<HTMLInputElement>) => {
+    if (event.key === 'Enter') event.currentTarget.blur();
+    // The key is used up by undoing the edit, so the dialog stays open.
+    if (event.key === 'Escape' && draft !== null) {
+      event.preventDefault();
+      setDraft(null);
+    }
+  };
+  return (
+    <label className="choice-row">
+      <span className="choice-label">{label}</span>
+      <input
+        type="text"
+        className="text-field"
+        data-service-tag={kind}
+        maxLength={SERVICE_TAG_MAX}
+        value={draft ?? current}
+        onChange={(event) => setDraft(event.target.value)}
+        onBlur={commit}
+        onKeyDown={onKeyDown}
+      />
+    </label>
+  );
+}
+
+export function ServiceTagsBlock() {
+  useLanguage();
+  return (
+    <section className="settings-block">
+      <h4>{tr('service-tags')}</h4>
+      <p className="settings-hint">{tr('these-tags-mark-decks-and-templates-rename-them-here-and-every-note-follows')}</p>
+      <ServiceTagField kind="cards" label={tr('cards')} />
+      <ServiceTagField kind="templates" label={tr('templates')} />
     </section>
   );
 }
