@@ -6,10 +6,11 @@ import { formatBytes, getStorageInfo, type StorageInfo } from '../../storage';
 import { version } from '../../../package.json';
 import { shellPresent } from '../../native';
 import { Dialog } from '../ui/Dialog';
-import { AppearanceBlock, LanguageBlock, ServiceTagsBlock } from './interfaceBlocks';
+import { AppearanceBlock, LanguageBlock, ServiceTagsBlock, ViewsBlock } from './interfaceBlocks';
 import { INTERFACE_BLOCKS, SECTION_TITLES, availableSections, shownSection, type InterfaceBlock, type SettingsSection } from './settingsSections';
 
 const BLOCKS: Partial<Record<InterfaceBlock, ComponentType>> = {
+  views: ViewsBlock,
   appearance: AppearanceBlock,
   language: LanguageBlock,
   serviceTags: ServiceTagsBlock,

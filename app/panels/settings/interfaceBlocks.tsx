@@ -1,12 +1,36 @@
-// The Interface section's blocks that exist in this build: appearance (the theme), language and the
-// service tags.
-import { useState, type KeyboardEvent } from 'react';
+// The Interface section's blocks that exist in this build: the views, appearance (the theme),
+// language and the service tags.
+import { useState, useSyncExternalStore, type KeyboardEvent } from 'react';
 import type { ReservedTagKind } from '../../../core/workspace';
 import { useQuery } from '../hooks';
+import { readHiddenViews, subscribeHiddenViews, toggleHiddenView } from '../layout';
+import { BUILT_VIEWS, OPTIONAL_VIEWS } from '../navigation';
 import { useShell } from '../shellContext';
 import { LANGUAGES, LANGUAGE_LABELS, tr, useLanguage } from '../../i18n';
 import { THEMES, applyTheme, readTheme, writeTheme, type Theme } from '../../theme';
 import { MenuButton, MenuItem } from '../ui/Menu';
+
+const VIEW_LABELS = { calendar: 'calendar', kanban: 'kanban', canvas: 'canvas', cards: 'cards' } as const;
+
+/** A toggle per optional view this build has; notes and tasks cannot be hidden. */
+export function ViewsBlock() {
+  useLanguage();
+  const hidden = useSyncExternalStore(subscribeHiddenViews, readHiddenViews);
+  const views = OPTIONAL_VIEWS.filter((view) => BUILT_VIEWS.includes(view));
+  if (views.length === 0) return null;
+  return (
+    <section className="settings-block">
+      <h4>{tr('views')}</h4>
+      <div className="choice-row">
+        {views.map((view) => (
+          <button key={view} type="button" className="choice" aria-pressed={!hidden.has(view)} onClick={() => toggleHiddenView(view)}>
+            {tr(VIEW_LABELS[view])}
+          </button>
+        ))}
+      </div>
+    </section>
+  );
+}
 
 const THEME_LABELS = { system: 'system', light: 'light', dark: 'dark' } as const;
 
@@ -114,7 +138,7 @@ export function ServiceTagsBlock() {
   return (
     <section className="settings-block">
       <h4>{tr('service-tags')}</h4>
-      <p className="settings-hint">{tr('these-tags-mark-decks-and-templates-rename-them-here-and-every-note-follows')}</p>
+      <p className="hint">{tr('these-tags-mark-decks-and-templates-rename-them-here-and-every-note-follows')}</p>
       <ServiceTagField kind="cards" label={tr('cards')} />
       <ServiceTagField kind="templates" label={tr('templates')} />
     </section>
