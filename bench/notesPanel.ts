@@ -7,43 +7,25 @@ import { spawnSync } from 'node:child_process';
 import { performance } from 'node:perf_hooks';
 import { setFlagsFromString } from 'node:v8';
 import { runInNewContext } from 'node:vm';
-import * as Y from 'yjs';
 import MiniSearch from 'minisearch';
 import { Document as FlexDocument } from 'flexsearch';
 import { SearchCache, type SearchDoc } from '../core/search';
-import { Workspace } from '../core/workspace';
-import { generateTextFixture } from './fixtures/textFixture';
-import { median, ms, percentile, type BenchTiming } from './fixtures/figures';
+import { median, ms, percentile } from './fixtures/figures';
 import { openBenchBrowser } from './fixtures/benchBrowser';
-import { populateWorkspace } from './fixtures/workspaceFixture';
+import { keystrokes, panelFixture } from './fixtures/panelFixture';
+import { measurePanel, printPanelTimings } from './fixtures/panelPage';
+import type { StartMarks } from '../app/testing/panelBench';
 import type { ZekuTestHook } from '../app/testing/e2eHook';
 
 const NOTES = 10_000;
 const STARTS = 3;
-const TYPED = ['garden plan', 'бюджет', 'zephyrine', 'meeting report'];
-
-
-/** Every prefix of every phrase, as typed one key at a time. */
-function keystrokes(): string[] {
-  return TYPED.flatMap((phrase) => Array.from(phrase, (_, i) => phrase.slice(0, i + 1)));
-}
 
 // One search engine measured alone in a child process, so that no other index's garbage counts in
 // its memory: `--engine N` prints its figures as JSON.
 const engineArg = process.argv.indexOf('--engine');
 const engineIndex = engineArg >= 0 ? Number(process.argv[engineArg + 1]) : -1;
 
-// The stored workspace: the benchmark fixture's notes, titled and filled from the text fixture.
-const texts = generateTextFixture(NOTES);
-const workspace = new Workspace();
-populateWorkspace(workspace, { notes: NOTES });
-const noteIds = workspace.listNotes().map((note) => note.id);
-workspace.transact(() => {
-  noteIds.forEach((id, i) => workspace.notes.get(id)!.set('title', texts.docs[i]!.title));
-});
-workspace.runMigrations();
-const rootUpdate = Y.encodeStateAsUpdate(workspace.doc);
-const textEntries: [string, string][] = noteIds.map((id, i) => [id, texts.docs[i]!.text]);
+const { texts, workspace, noteIds, rootUpdate, textEntries } = panelFixture(NOTES);
 
 if (engineIndex >= 0) {
   console.log(JSON.stringify(measureEngine(engineIndex)));
@@ -73,78 +55,20 @@ try {
     await page?.close();
     page = await context.newPage();
     await page.setViewportSize({ width: 1280, height: 820 });
-    await page.addInitScript(() => {
-      const marks: { firstRow?: number; interactive?: number } = {};
-      (window as unknown as { __startMarks: typeof marks }).__startMarks = marks;
-      const watch = new MutationObserver(() => {
-        if (marks.firstRow !== undefined || !document.querySelector('.notes-scroll .note-row')) return;
-        marks.firstRow = performance.now();
-        watch.disconnect();
-        // Interactive: the first task after the rows appeared gets to run.
-        setTimeout(() => (marks.interactive = performance.now()), 0);
-      });
-      watch.observe(document, { childList: true, subtree: true });
-    });
     await page.goto(app.url);
-    await page.waitForFunction(() => (window as unknown as { __startMarks: { interactive?: number } }).__startMarks.interactive !== undefined, null, { timeout: 60_000 });
-    starts.push(await page.evaluate(() => (window as unknown as { __startMarks: { firstRow: number; interactive: number } }).__startMarks));
+    await page.waitForFunction(() => (window as unknown as { __startMarks?: StartMarks }).__startMarks?.interactive !== undefined, null, { timeout: 60_000 });
+    starts.push(await page.evaluate(() => (window as unknown as { __startMarks: Required<StartMarks> }).__startMarks));
   }
   if (!page) throw new Error('no page');
 
-  // Measured inside the page: from the action until the list shows what it was asked for, and
-  // until the next frame after that.
-  const timings = await page.evaluate(async (typed) => {
-    const list = () => document.querySelector<HTMLElement>('.notes-list')!;
-    const { nextFrame, until } = (window as unknown as { __benchTiming: BenchTiming }).__benchTiming;
-    const filters: [number, number][] = [];
-    const tagRow = (name: string) => [...document.querySelectorAll<HTMLElement>('.tag-tree-row')].find((row) => row.dataset.tagBranch === name)!;
-    const allRow = document.querySelector<HTMLElement>('[data-tag-root]')!;
-    for (let round = 0; round < 5; round++) {
-      for (const [element, expected] of [[tagRow('work'), 'tag:work'], [tagRow('home'), 'tag:home'], [tagRow('reading'), 'tag:reading'], [allRow, 'all']] as const) {
-        await nextFrame();
-        const started = performance.now();
-        element.click();
-        filters.push(await until(() => list().dataset.shownFilter === expected, started));
-      }
-    }
-    const input = document.querySelector<HTMLInputElement>('.notes-list-header input')!;
-    const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value')!.set!;
-    const keys: [number, number][] = [];
-    for (const query of typed) {
-      await nextFrame();
-      const started = performance.now();
-      setValue.call(input, query);
-      input.dispatchEvent(new Event('input', { bubbles: true }));
-      keys.push(await until(() => list().dataset.shownQuery === query, started));
-    }
-    setValue.call(input, '');
-    input.dispatchEvent(new Event('input', { bubbles: true }));
-    await until(() => list().dataset.shownQuery === '', performance.now());
-    const box = document.querySelector<HTMLElement>('.notes-scroll')!;
-    const rows = box.scrollHeight / 60;
-    const frames: number[] = [];
-    await new Promise<void>((resolve) => {
-      let last = 0;
-      const step = (now: number) => {
-        if (last !== 0) frames.push(now - last);
-        last = now;
-        if (box.scrollTop + box.clientHeight >= box.scrollHeight) return resolve();
-        box.scrollTop += 1200;
-        requestAnimationFrame(step);
-      };
-      requestAnimationFrame(step);
-    });
-    return { filters, keys, frames, rows };
-  }, keystrokes());
+  const timings = await page.evaluate(measurePanel, keystrokes());
 
   const decodeTotal = decodes.map((d) => d.readMs + d.decodeMs);
   console.log(`Chromium, ${NOTES.toLocaleString('en')} notes stored (${decodes[0]!.notes} in the root document, ${(rootUpdate.length / 1e6).toFixed(1)} MB), ${STARTS} starts:`);
   console.log(`  bare decode of the root document: read ${ms(median(decodes.map((d) => d.readMs)))} + apply ${ms(median(decodes.map((d) => d.decodeMs)))} = ${ms(median(decodeTotal))} (median)`);
   console.log(`  start to the first rows: ${ms(median(starts.map((s) => s.firstRow)))}; to interactive: ${ms(median(starts.map((s) => s.interactive)))} (median; each: ${starts.map((s) => s.interactive.toFixed(0)).join(', ')} ms)`);
   console.log(`  start overhead beside the bare decode: ${ms(median(starts.map((s) => s.interactive)) - median(decodeTotal))}`);
-  console.log(`  tag filter switch (${timings.filters.length}): until the list shows it median ${ms(median(timings.filters.map((f) => f[0])))}, max ${ms(Math.max(...timings.filters.map((f) => f[0])))}; until the next frame median ${ms(median(timings.filters.map((f) => f[1])))}, max ${ms(Math.max(...timings.filters.map((f) => f[1])))}   [target < 50 ms]`);
-  console.log(`  search keystroke (${timings.keys.length}): until the list shows it p50 ${ms(median(timings.keys.map((k) => k[0])))}, p95 ${ms(percentile(timings.keys.map((k) => k[0]), 95))}; until the next frame p95 ${ms(percentile(timings.keys.map((k) => k[1]), 95))}   [target p95 < 16 ms]`);
-  console.log(`  scrolling ${Math.round(timings.rows).toLocaleString('en')} rows top to bottom (${timings.frames.length} frames): longest frame ${ms(Math.max(...timings.frames))}, p95 ${ms(percentile(timings.frames, 95))}   [target: none > 32 ms]`);
+  printPanelTimings(timings);
 } finally {
   await bench.close();
 }

@@ -1,48 +1,14 @@
 // The shell's own costs: cold start to the interface's first paint, resident memory with the
 // empty interface, and the command round trip. Prints its figures; it asserts nothing.
-import { readFileSync } from 'node:fs';
 import { childPids, ShellHarness } from '../tests/e2e/support/shell';
+import { median, percentile } from './fixtures/figures';
+import { newestShellPid, processName, processStartEpochMs, residentKiB } from './fixtures/processes';
 
 const STARTS = 5;
 const CALLS = 1000;
 // The page's clock ticks in whole milliseconds, too coarse for one call: each sample is the mean
 // of a batch.
 const BATCH = 20;
-
-function median(values: number[]): number {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.floor(sorted.length / 2)]!;
-}
-
-function percentile(values: number[], p: number): number {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.min(sorted.length - 1, Math.ceil((p / 100) * sorted.length) - 1)]!;
-}
-
-function residentKiB(pid: number): number {
-  const status = readFileSync(`/proc/${pid}/status`, 'utf8');
-  return Number(status.match(/VmRSS:\s+(\d+)/)?.[1] ?? 0);
-}
-
-/** When a process started, in milliseconds since the epoch (to the kernel's 10 ms tick). */
-function processStartEpochMs(pid: number): number {
-  const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
-  const startTicks = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[19]);
-  // The boot time in /proc/stat is whole seconds; the uptime is finer.
-  const uptimeSeconds = Number(readFileSync('/proc/uptime', 'utf8').split(' ')[0]);
-  return Date.now() - (uptimeSeconds - startTicks / 100) * 1000;
-}
-
-function processName(pid: number): string {
-  return readFileSync(`/proc/${pid}/comm`, 'utf8').trim();
-}
-
-/** The shell just started (an earlier one may still be on its way out). */
-function newestShellPid(harness: ShellHarness): number {
-  const shells = harness.shellPids().filter((pid) => processName(pid) === 'zeku');
-  if (shells.length === 0) throw new Error('no running shell');
-  return shells.reduce((a, b) => (processStartEpochMs(a) >= processStartEpochMs(b) ? a : b));
-}
 
 const harness = await ShellHarness.start();
 try {

@@ -141,7 +141,9 @@ describe('SearchCache gives exactly the plain results', () => {
         if (random() < 0.4) accept = pickFilter();
         const query = prefix + word.slice(0, end);
         const limit = 1 + Math.floor(random() * 20);
-        expect(cache.search(docs, query, { limit, accept })).toEqual(search(accept ? docs.filter(accept) : docs, query, limit));
+        const plain = accept ? docs.filter(accept) : docs;
+        expect(cache.search(docs, query, { limit, accept })).toEqual(search(plain, query, limit));
+        expect(cache.count(docs, query, accept)).toBe(search(plain, query, Number.MAX_SAFE_INTEGER).length);
       }
       if (random() < 0.5) {
         docs = docs.map((d, i) => (i === Math.floor(random() * docs.length) ? { ...d, text: d.text + ' plan' } : d));

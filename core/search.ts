@@ -191,6 +191,14 @@ export interface SearchOptions {
   accept?: (doc: SearchDoc) => boolean;
 }
 
+interface Matches {
+  matched: Uint8Array;
+  scores: Int32Array;
+  firsts: Int32Array;
+  maxScore: number;
+  total: number;
+}
+
 interface LastQuery {
   docs: readonly SearchDoc[];
   terms: string[];
@@ -236,12 +244,35 @@ export class SearchCache {
 
   search(docs: readonly SearchDoc[], query: string, options: SearchOptions = {}): SearchHit[] {
     const limit = options.limit ?? DEFAULT_SEARCH_LIMIT;
+    const found = this.match(docs, query, options.accept);
+    if (!found) return [];
+    const { matched, scores, firsts, maxScore } = found;
+    // Scores are small integers: walking them from the highest keeps the input order on ties.
+    const hits: SearchHit[] = [];
+    const wanted = Math.max(0, limit);
+    for (let score = maxScore; score > 0 && hits.length < wanted; score--) {
+      for (let order = 0; order < docs.length && hits.length < wanted; order++) {
+        if (matched[order] === 1 && scores[order] === score) {
+          const doc = docs[order]!;
+          hits.push({ id: doc.id, score, snippet: snippetAt(doc.text, firsts[order]!) });
+        }
+      }
+    }
+    return hits;
+  }
+
+  /** How many documents `search` would find with no limit, without cutting a snippet for each. */
+  count(docs: readonly SearchDoc[], query: string, accept?: SearchOptions['accept']): number {
+    return this.match(docs, query, accept)?.total ?? 0;
+  }
+
+  private match(docs: readonly SearchDoc[], query: string, accept: SearchOptions['accept']): Matches | null {
     const terms = tokenize(query);
-    if (terms.length === 0) return [];
+    if (terms.length === 0) return null;
     const entries = this.entriesFor(docs);
     const previous = this.last;
     const narrowed =
-      previous !== null && previous.docs === docs && previous.accept === options.accept && narrows(previous.terms, terms)
+      previous !== null && previous.docs === docs && previous.accept === accept && narrows(previous.terms, terms)
         ? previous.matched
         : null;
     const bits = terms.map(termBits);
@@ -249,9 +280,10 @@ export class SearchCache {
     const scores = new Int32Array(docs.length);
     const firsts = new Int32Array(docs.length);
     let maxScore = 0;
+    let total = 0;
     for (let order = 0; order < docs.length; order++) {
       if (narrowed && narrowed[order] === 0) continue;
-      if (options.accept && !options.accept(docs[order]!)) continue;
+      if (accept && !accept(docs[order]!)) continue;
       const entry = entries[order]!;
       let possible = true;
       for (const termBitsOf of bits) {
@@ -281,22 +313,12 @@ export class SearchCache {
       }
       if (score < 0) continue;
       matched[order] = 1;
+      total++;
       scores[order] = score;
       firsts[order] = first;
       if (score > maxScore) maxScore = score;
     }
-    this.last = { docs, terms, accept: options.accept, matched };
-    // Scores are small integers: walking them from the highest keeps the input order on ties.
-    const hits: SearchHit[] = [];
-    const wanted = Math.max(0, limit);
-    for (let score = maxScore; score > 0 && hits.length < wanted; score--) {
-      for (let order = 0; order < docs.length && hits.length < wanted; order++) {
-        if (matched[order] === 1 && scores[order] === score) {
-          const doc = docs[order]!;
-          hits.push({ id: doc.id, score, snippet: snippetAt(doc.text, firsts[order]!) });
-        }
-      }
-    }
-    return hits;
+    this.last = { docs, terms, accept, matched };
+    return { matched, scores, firsts, maxScore, total };
   }
 }

@@ -54,7 +54,7 @@ function left(ref: RefObject<HTMLElement | null>): number {
 
 function ViewSwitcher({ folded }: { folded: boolean }) {
   const { nav } = useShell();
-  const views = switcherViews(new Set());
+  const views = switcherViews(nav.hiddenViews);
   const current = nav.shownView;
   const search = (
     <IconButton label={tr('search-notes-tasks-and-canvases')} title={tr('search-zeku-k')} onClick={() => nav.openGlobalSearch('')}>

@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, test } from 'vitest';
 import { installLocalStorage } from '../testing/localStorage';
-import { HIDDEN_PANELS_KEY, HIDDEN_VIEWS_KEY, classifyLayout, readHiddenPanels, readHiddenViews, togglePanel, writeHiddenPanels } from './layout';
+import { HIDDEN_PANELS_KEY, HIDDEN_VIEWS_KEY, classifyLayout, readHiddenPanels, readHiddenViews, subscribeHiddenViews, toggleHiddenView, togglePanel, writeHiddenPanels } from './layout';
 
 beforeEach(() => {
   installLocalStorage();
@@ -45,5 +45,23 @@ describe('hidden columns', () => {
   test('hidden views keep only optional views', () => {
     localStorage.setItem(HIDDEN_VIEWS_KEY, JSON.stringify(['canvas', 'note', 'tasks', 7]));
     expect([...readHiddenViews()]).toEqual(['canvas']);
+  });
+
+  test('toggling a view changes the one snapshot every reader holds, stores it in order and tells the listeners', () => {
+    localStorage.setItem(HIDDEN_VIEWS_KEY, JSON.stringify(['cards']));
+    const before = readHiddenViews();
+    expect(readHiddenViews()).toBe(before);
+    let told = 0;
+    const stop = subscribeHiddenViews(() => told++);
+    toggleHiddenView('calendar');
+    expect([...readHiddenViews()].sort()).toEqual(['calendar', 'cards']);
+    expect(JSON.parse(localStorage.getItem(HIDDEN_VIEWS_KEY)!)).toEqual(['calendar', 'cards']);
+    toggleHiddenView('cards');
+    expect([...readHiddenViews()]).toEqual(['calendar']);
+    expect(told).toBe(2);
+    stop();
+    toggleHiddenView('calendar');
+    expect(told).toBe(2);
+    expect(readHiddenViews().size).toBe(0);
   });
 });

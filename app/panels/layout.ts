@@ -1,6 +1,6 @@
 // Layout classes and the side columns' stored state. The media conditions live here once, so the
 // styles and the logic agree; reading and writing the device settings never throws.
-import { isOptionalView, type OptionalView } from './navigation';
+import { isOptionalView, OPTIONAL_VIEWS, type OptionalView } from './navigation';
 import type { Panel } from './shellContext';
 
 export type LayoutClass = 'expanded' | 'compact' | 'short' | 'tall';
@@ -80,7 +80,26 @@ export function togglePanel(hidden: ReadonlySet<Panel>, panel: Panel): Set<Panel
   return next;
 }
 
-/** Unknown values are dropped. */
-export function readHiddenViews(): Set<OptionalView> {
-  return new Set((readArray(HIDDEN_VIEWS_KEY) ?? []).filter(isOptionalView));
+// One snapshot for every reader (the view switcher, the settings), kept while the stored value
+// stays the same, so a change shows everywhere at once.
+let hiddenViews: { raw: string | null; views: ReadonlySet<OptionalView> } | null = null;
+const hiddenViewListeners = new Set<() => void>();
+
+/** The hidden optional views; unknown values are dropped. */
+export function readHiddenViews(): ReadonlySet<OptionalView> {
+  const raw = readSetting(HIDDEN_VIEWS_KEY);
+  if (hiddenViews?.raw !== raw) hiddenViews = { raw, views: new Set((readArray(HIDDEN_VIEWS_KEY) ?? []).filter(isOptionalView)) };
+  return hiddenViews.views;
+}
+
+/** Hides a shown optional view or shows a hidden one, and tells every reader. */
+export function toggleHiddenView(view: OptionalView): void {
+  const current = readHiddenViews();
+  writeSetting(HIDDEN_VIEWS_KEY, JSON.stringify(OPTIONAL_VIEWS.filter((each) => (each === view ? !current.has(each) : current.has(each)))));
+  for (const listener of [...hiddenViewListeners]) listener();
+}
+
+export function subscribeHiddenViews(listener: () => void): () => void {
+  hiddenViewListeners.add(listener);
+  return () => hiddenViewListeners.delete(listener);
 }

@@ -3,7 +3,7 @@
 import { createContext, useContext } from 'react';
 import type { Id } from '../../core/ids';
 import type { Workspace } from '../../core/workspace';
-import type { MainView } from './navigation';
+import type { MainView, OptionalView } from './navigation';
 import type { NoteFilter } from './notes/noteFilter';
 
 /** The side columns of the desktop layout. */
@@ -15,6 +15,8 @@ export interface ShellNav {
   /** The chosen main view and the one actually shown. */
   readonly mainView: MainView;
   readonly shownView: MainView;
+  /** The optional views the settings hide. */
+  readonly hiddenViews: ReadonlySet<OptionalView>;
   readonly noteFilter: NoteFilter;
   setNoteFilter(filter: NoteFilter): void;
   /** Opens a note and records history; given none it closes the note. */

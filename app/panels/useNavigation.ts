@@ -1,12 +1,12 @@
 // The shell's navigation state and the operations views call to change it. The rules that need
 // no React (history, the effective view, the stored columns) live in plain modules beside this.
-import { useCallback, useMemo, useRef, useState } from 'react';
+import { useCallback, useMemo, useRef, useState, useSyncExternalStore } from 'react';
 import type { Id } from '../../core/ids';
 import { normalizeLinkTarget } from '../../core/links';
 import { isActiveNote } from '../../core/notes';
 import type { Workspace } from '../../core/workspace';
 import { resolveTitleCandidates } from '../links';
-import { readHiddenPanels, readHiddenViews, togglePanel, writeHiddenPanels } from './layout';
+import { readHiddenPanels, readHiddenViews, subscribeHiddenViews, togglePanel, writeHiddenPanels } from './layout';
 import { EMPTY_HISTORY, cleanWikiTarget, effectiveView, pickRandomNote, recordOpening, stepHistory, type MainView, type NoteHistory } from './navigation';
 import { ALL_NOTES, type NoteFilter } from './notes/noteFilter';
 import { createNoteWithBody } from './noteCreation';
@@ -31,7 +31,7 @@ export function useNavigation({ workspace, windowWidth, openSettings }: Navigati
   const [mainView, setMainView] = useState<MainView>('note');
   const [noteFilter, setNoteFilter] = useState<NoteFilter>(ALL_NOTES);
   const [hiddenPanels, setHiddenPanels] = useState(() => readHiddenPanels(windowWidth));
-  const [hiddenViews] = useState(() => readHiddenViews());
+  const hiddenViews = useSyncExternalStore(subscribeHiddenViews, readHiddenViews);
   const [focus, setFocus] = useState(false);
   const [outlineOpen, setOutlineOpen] = useState(false);
   const [readingMode, setReadingModeState] = useState(() => readDevicePreference(READING_MODE_KEY) === 'true');
@@ -153,6 +153,7 @@ export function useNavigation({ workspace, windowWidth, openSettings }: Navigati
       noteId,
       mainView,
       shownView: effectiveView(mainView, hiddenViews, false),
+      hiddenViews,
       noteFilter,
       setNoteFilter,
       selectNote,

@@ -11,8 +11,8 @@ import { isPasswordSpaceEnvelope, rememberKey, spaceEnvelope, spaceKey, writeSpa
 import { storageFailure, type StorageFailure } from '../storageHealth';
 import { measureCryptoStore, type CryptoFigures } from './cryptoBench';
 import { editorBench, type EditorBenchHook } from './editorBench';
-import { panelBench, type PanelBenchHook } from './panelBench';
 import { taskSeed, type TaskSeedHook } from './taskSeed';
+import { panelBench, watchListStart, type PanelBenchHook } from './panelBench';
 import { closeNoteBody, noteBodyStore, noteDbName, openNoteBody, persistenceBarrier, rootPersistenceBarrier, SPACE_ID, withNoteBody, workspace } from '../store';
 import { syncNoteMeta } from '../noteMeta';
 import { syncStatus } from '../sync/sync';
@@ -93,6 +93,7 @@ function pause(ms: number): Promise<void> {
 }
 
 export function installTestHook(): void {
+  watchListStart();
   const hook: ZekuTestHook = {
     spaceId: SPACE_ID,
     start: () => bootstrap(),

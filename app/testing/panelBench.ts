@@ -70,3 +70,26 @@ export const panelBench: PanelBenchHook = {
     return { readMs: read - started, decodeMs: decoded - read, notes };
   },
 };
+
+export interface StartMarks {
+  /** When the notes list first showed rows (page clock). */
+  firstRow?: number;
+  /** When the first task after that ran: the page answers input again. */
+  interactive?: number;
+}
+
+/**
+ * Notes the start's milestones in `window.__startMarks`, for benchmarks that cannot inject a script
+ * before the page loads (the real shell). Installed with the test hook, long before any row shows.
+ */
+export function watchListStart(): void {
+  const marks: StartMarks = {};
+  (window as unknown as { __startMarks: StartMarks }).__startMarks = marks;
+  const watch = new MutationObserver(() => {
+    if (!document.querySelector('.notes-scroll .note-row')) return;
+    marks.firstRow = performance.now();
+    watch.disconnect();
+    setTimeout(() => (marks.interactive = performance.now()), 0);
+  });
+  watch.observe(document, { childList: true, subtree: true });
+}

@@ -287,3 +287,36 @@ test('a menu follows a held pointer: press, slide onto an item and let go choose
   expect(errors).toEqual([]);
   await context.close();
 });
+
+test('renaming a service tag in the settings moves every note with it; Escape and a refused name keep the current one', async () => {
+  const { context, page, errors } = await openWorkspace(app.url, app.newProfile('zeku-service-tags-'));
+  await newNote(page, '# Verbs\n\n#cards/spanish');
+  await page.locator('[data-tag-branch="cards"]').waitFor({ state: 'attached' });
+  await page.getByRole('button', { name: 'Open settings', exact: true }).click();
+  const settings = page.getByRole('dialog', { name: 'Settings' });
+  await settings.getByRole('button', { name: 'Interface', exact: true }).click();
+  const cards = settings.locator('[data-service-tag="cards"]');
+  const templates = settings.locator('[data-service-tag="templates"]');
+  expect(await cards.inputValue()).toBe('cards');
+
+  // Escape undoes the edit and is used up by it: the dialog stays.
+  await cards.fill('oops');
+  await cards.press('Escape');
+  expect(await cards.inputValue()).toBe('cards');
+  expect(await settings.count()).toBe(1);
+
+  // The other service tag's name is refused: the field shows the current name again.
+  await cards.fill('templates');
+  await cards.press('Enter');
+  await expect.poll(() => cards.inputValue()).toBe('cards');
+
+  await cards.fill('  decks ');
+  await cards.press('Enter');
+  await expect.poll(() => cards.inputValue()).toBe('decks');
+  expect(await templates.inputValue()).toBe('templates');
+  await page.keyboard.press('Escape');
+  await page.locator('[data-tag-branch="decks"]').waitFor({ state: 'attached' });
+  expect(await page.locator('[data-tag-branch="cards"]').count()).toBe(0);
+  expect(errors).toEqual([]);
+  await context.close();
+});

@@ -2,7 +2,7 @@
 // library's filter (or the search hits inside it), drawn only where the list is scrolled to.
 import { memo, useCallback, useMemo, useRef, useState } from 'react';
 import type { NoteMeta } from '../../../core/model';
-import { tasksAsSearchDocs } from '../../../core/search';
+import { SearchCache, tasksAsSearchDocs } from '../../../core/search';
 import { tr, useLanguage } from '../../i18n';
 import { indexedText, searchNotes } from '../../search';
 import { useQuery } from '../hooks';
@@ -39,10 +39,12 @@ export function NotesList() {
   const taskDocs = useQuery((ws) => (isBlankQuery(query) ? [] : tasksAsSearchDocs(ws.listTasks())), [isBlankQuery(query)]);
   // One acceptor per filter and set of notes, so the search narrows keystroke by keystroke.
   const accept = useMemo(() => filterAcceptor(notes, filter), [notes, filter]);
+  // Kept between keystrokes, so counting the tasks narrows as the query grows.
+  const taskSearch = useMemo(() => new SearchCache(), []);
   const contents = useMemo(
-    () => noteListContents({ sorted, filter, query, searchNotes, accept, taskDocs }),
+    () => noteListContents({ sorted, filter, query, searchNotes, accept, countTaskMatches: (typed) => taskSearch.count(taskDocs, typed) }),
     // The text version changes what the search finds.
-    [sorted, filter, query, accept, taskDocs, textVersion],
+    [sorted, filter, query, accept, taskDocs, taskSearch, textVersion],
   );
   const box = useRef<HTMLDivElement>(null);
   const extraRow = contents.taskMatches > 0 ? 1 : 0;

@@ -138,7 +138,7 @@ describe('the list contents', () => {
         query,
         searchNotes: (q, options) => cache.search(docs, q, options),
         accept: filterAcceptor(notes, filter),
-        taskDocs,
+        countTaskMatches: (q) => new SearchCache().count(taskDocs, q),
       });
   }
 

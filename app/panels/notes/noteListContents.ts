@@ -1,7 +1,7 @@
 // What the notes list shows: the filtered notes in the chosen order, or, while a query is entered,
 // the search hits inside the filter in relevance order, and the number of matching tasks.
 import type { NoteMeta } from '../../../core/model';
-import { search, type SearchDoc, type SearchHit, type SearchOptions } from '../../../core/search';
+import type { SearchDoc, SearchHit, SearchOptions } from '../../../core/search';
 import { snippetWithoutTitle } from '../../searchSnippet';
 import { noteMatchesFilter, type NoteFilter } from './noteFilter';
 
@@ -42,8 +42,8 @@ export interface NoteListInput {
   query: string;
   searchNotes: NoteSearch;
   accept: (doc: SearchDoc) => boolean;
-  /** The live tasks as documents (`tasksAsSearchDocs`), kept by the caller between keystrokes. */
-  taskDocs: readonly SearchDoc[];
+  /** How many live tasks match a query (over `tasksAsSearchDocs`, with no limit). */
+  countTaskMatches: (query: string) => number;
 }
 
 export function noteListContents(input: NoteListInput): NoteListContents {
@@ -60,6 +60,6 @@ export function noteListContents(input: NoteListInput): NoteListContents {
     const note = byId.get(hit.id);
     if (note && noteMatchesFilter(note, input.filter)) rows.push({ note, snippet: snippetWithoutTitle(hit.snippet, note.title) });
   }
-  const taskMatches = search(input.taskDocs, input.query, Number.MAX_SAFE_INTEGER).length;
+  const taskMatches = input.countTaskMatches(input.query);
   return { rows, searching: true, taskMatches };
 }

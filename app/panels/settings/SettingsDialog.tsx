@@ -6,15 +6,17 @@ import { formatBytes, getStorageInfo, type StorageInfo } from '../../storage';
 import { version } from '../../../package.json';
 import { shellPresent } from '../../native';
 import { Dialog } from '../ui/Dialog';
-import { AppearanceBlock, EditorBlock, LanguageBlock } from './interfaceBlocks';
+import { AppearanceBlock, EditorBlock, LanguageBlock, ServiceTagsBlock, ViewsBlock } from './interfaceBlocks';
 import { SpaceSection } from './SpaceSection';
 import { SyncSection } from './SyncSection';
 import { INTERFACE_BLOCKS, SECTION_TITLES, availableSections, shownSection, type InterfaceBlock, type SettingsSection } from './settingsSections';
 
 const BLOCKS: Partial<Record<InterfaceBlock, ComponentType>> = {
+  views: ViewsBlock,
   appearance: AppearanceBlock,
   editor: EditorBlock,
   language: LanguageBlock,
+  serviceTags: ServiceTagsBlock,
 };
 
 function InterfaceSection() {
