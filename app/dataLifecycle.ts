@@ -16,6 +16,8 @@ import { closeSearchIndex, putText, removeText } from './search';
 import { activeSpaceId, deleteSpace, dropQuarantineRecord, LEGACY_SPACE_ID, quarantinedSpaces, quarantineHasExpired } from './spaces';
 import { deleteSpaceDatabases } from './storage';
 import { closeAllPersistence, deleteNoteBodyData, SPACE_ID, wipeLocalData, withNoteBody, workspace } from './store';
+import { forgetSpaceSync } from './sync/names';
+import { stopSync } from './sync/sync';
 
 /** The fixed client identifier of text every device creates identically. */
 export const SEED_CLIENT_ID = 7;
@@ -27,8 +29,8 @@ export interface PurgeBlock {
 }
 
 /**
- * What publishing, sync and the cloud account contribute to a deletion. They are installed by those
- * features; until then nothing is published, nothing syncs and no account holds a space.
+ * What publishing, sync and the cloud account contribute to a deletion. Publishing and the account
+ * install theirs when they come; until then nothing is published and no account holds a space.
  */
 export interface LifecyclePorts {
   /** Takes a note's public page down; fails when the publishing server cannot be reached. */
@@ -47,7 +49,10 @@ export interface LifecyclePorts {
 let ports: LifecyclePorts = {
   revokePublication: () => Promise.resolve(),
   queueRevocation: () => undefined,
-  stopSync: () => Promise.resolve(),
+  stopSync: () => {
+    stopSync();
+    return Promise.resolve();
+  },
   deleteFromAccount: () => Promise.resolve('absent'),
 };
 
@@ -169,6 +174,8 @@ export async function deleteSpaceCompletely(id: string): Promise<boolean> {
       await ports.revokePublication(note).catch(() => ports.queueRevocation(note.published!.slug));
     }
     await ports.stopSync();
+    // Positions of documents that are about to go would otherwise linger on this device.
+    await forgetSpaceSync(id, [...workspace.notes.keys()]);
     await closeAllPersistence();
   }
   await closeSearchIndex();
