@@ -60,6 +60,8 @@ export interface ShellNav {
   setTaskShelf(shelf: TaskShelfKind | null): void;
   /** Shows a task where there is something to do with it, in the tasks column. */
   openTaskContext(taskId: Id): void;
+  /** Shows a project's page in the tasks column. */
+  openProject(projectId: Id): void;
 }
 
 export type TaskShelfKind = 'archive' | 'trash';

@@ -137,15 +137,28 @@ export function useNavigation({ workspace, windowWidth, openSettings }: Navigati
     });
   }, []);
 
-  const openTaskContext = useCallback(
-    (taskId: Id) => {
-      const page = taskContextPage(workspace.listTasks(), taskId);
-      if (page === undefined) return;
+  const focusTaskPage = useCallback(
+    (page: string | null) => {
       setTaskShelf(null);
       setTaskFocusId(page);
       showColumn('tasks');
     },
-    [workspace, showColumn],
+    [showColumn],
+  );
+
+  const openTaskContext = useCallback(
+    (taskId: Id) => {
+      const page = taskContextPage(workspace.listTasks(), taskId);
+      if (page !== undefined) focusTaskPage(page);
+    },
+    [workspace, focusTaskPage],
+  );
+
+  const openProject = useCallback(
+    (projectId: Id) => {
+      if (workspace.getProject(projectId)) focusTaskPage(projectId);
+    },
+    [workspace, focusTaskPage],
   );
 
   return useMemo<ShellNav>(
@@ -194,9 +207,10 @@ export function useNavigation({ workspace, windowWidth, openSettings }: Navigati
       taskShelf,
       setTaskShelf,
       openTaskContext,
+      openProject,
     }),
     [noteId, mainView, hiddenViews, noteFilter, selectNote, activateNote, navigateNoteHistory, history, openWikiTarget, changeMainView,
       openRandomNote, globalSearch, wikiChooser, templateChooserOpen, hiddenPanels, showColumn, toggleColumn, focus, outlineOpen, readingMode,
-      setReadingMode, openSettings, taskFocusId, taskShelf, openTaskContext],
+      setReadingMode, openSettings, taskFocusId, taskShelf, openTaskContext, openProject],
   );
 }

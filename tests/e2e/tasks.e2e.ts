@@ -187,3 +187,31 @@ test('the open note is linked to a task with one press and unlinked with two', a
     await context.close();
   }
 }, 60_000);
+
+test('a task chosen in global search opens where there is something to do with it, a project opens its page', async () => {
+  const { context, page, errors } = await openWorkspace(app.url, app.newProfile('zeku-tasks-global-'));
+  try {
+    const panel = page.getByTestId('tasks-panel');
+    await newProject(page, 'Garden');
+    await addTasks(page, 'Paint');
+    await taskRow(page, 'Paint').getByRole('button', { name: 'Open task' }).click();
+    await addTasks(page, 'Brushes');
+    await panel.getByRole('button', { name: 'Up one level' }).click();
+    await expect.poll(() => panel.getByLabel('Task title').count()).toBe(0);
+
+    const choose = async (query: string, kind: string) => {
+      await page.keyboard.press('Control+k');
+      await page.getByPlaceholder('Find a note, task, project, tag, or canvas').fill(query);
+      await page.locator(`[role="option"][data-result-kind="${kind}"]`).filter({ hasText: query }).first().click();
+    };
+    // A task without subtasks of its own opens its parent's page.
+    await choose('Brushes', 'task');
+    await expect.poll(() => panel.getByLabel('Task title').inputValue()).toBe('Paint');
+    await panel.getByRole('button', { name: 'Up one level' }).click();
+    await choose('Garden', 'project');
+    await expect.poll(() => panel.getByLabel('Project name').inputValue()).toBe('Garden');
+    expect(errors).toEqual([]);
+  } finally {
+    await context.close();
+  }
+}, 60_000);

@@ -27,11 +27,6 @@ export function GlobalSearch() {
   return <GlobalSearchDialog initialQuery={nav.globalSearch.query} />;
 }
 
-type ShellNavWithTasks = ReturnType<typeof useShell>['nav'] & {
-  openTaskContext?: (taskId: string) => void;
-  openProject?: (projectId: string) => void;
-};
-
 function GlobalSearchDialog({ initialQuery }: { initialQuery: string }) {
   useLanguage();
   const { workspace, nav } = useShell();
@@ -66,7 +61,6 @@ function GlobalSearchDialog({ initialQuery }: { initialQuery: string }) {
   const current = clampActiveResult(active, flat.length);
 
   const choose = (result: SearchResult) => {
-    const shell = nav as ShellNavWithTasks;
     nav.closeGlobalSearch();
     switch (result.kind) {
       case 'note':
@@ -78,10 +72,10 @@ function GlobalSearchDialog({ initialQuery }: { initialQuery: string }) {
         nav.showColumn('tags');
         break;
       case 'task':
-        shell.openTaskContext?.(result.id);
+        nav.openTaskContext(result.id);
         break;
       case 'project':
-        shell.openProject?.(result.id);
+        nav.openProject(result.id);
         break;
       case 'canvas':
         break;
