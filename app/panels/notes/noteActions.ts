@@ -1,15 +1,15 @@
 // Note actions shared by the list's rows and menus.
 import type { Id } from '../../../core/ids';
-import { removeText } from '../../search';
-import { deleteNoteBodyData, workspace } from '../../store';
+import { purgeNoteCompletely } from '../../dataLifecycle';
+import { workspace } from '../../store';
 
 /**
- * Removes a note from the trash for good: its record, its body's database and its index entry.
- * The record goes first, so the note disappears at once even if a storage step fails later.
+ * Removes a note from the trash for good, everywhere it lives: its publication, record, body and
+ * index entry. The record goes before the storage steps, so the note leaves the list at once even
+ * when one of them fails.
  */
 export async function deleteNotePermanently(id: Id): Promise<void> {
-  workspace.purgeNote(id);
-  await Promise.allSettled([deleteNoteBodyData(id), removeText(id)]);
+  await purgeNoteCompletely(id).catch(() => false);
 }
 
 /** Leaves the trash and the archive: back in the active list. */
