@@ -4,7 +4,7 @@
 import { expect, test } from 'vitest';
 import { launchChromium } from './support/browser';
 import { useTestApp } from './support/testBuild';
-import { openWorkspace } from './support/workspace';
+import { openWorkspace, PLAIN_INSTALLATION_SCRIPT } from './support/workspace';
 import { Finger, mouseDrag, pointIn } from './support/pointer';
 import { seedTasks, taskRow, treeShape } from './support/tasks';
 
@@ -85,6 +85,7 @@ test('a finger held 300 ms on a row drags it; a quick flick scrolls the list and
     const context = await browser.newContext({ hasTouch: true, viewport: { width: 1280, height: 820 } });
     // The page's clock is the test's, so the hold is timed exactly however busy the machine is.
     await context.clock.install();
+    await context.addInitScript(PLAIN_INSTALLATION_SCRIPT);
     const page = await context.newPage();
     await page.goto(app.url);
     await page.getByTestId('workspace').waitFor();

@@ -258,6 +258,8 @@ test('a remote change while typing survives, undo leaves it in place, and closed
   try {
     await newNote(page, '# Other\n');
     await newNote(page, '# Shared\nstart');
+    // Past the undo manager's grouping of edits (500 ms), so the note's first text is a step of its own.
+    await page.waitForTimeout(700);
     const id = await openNoteId(page);
     await page.getByTestId('note-field').press('Control+End');
     await page.keyboard.type(' mine');

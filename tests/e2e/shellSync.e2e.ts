@@ -26,6 +26,8 @@ test('the window syncs through the server inside WebKitGTK', async () => {
       [`http://127.0.0.1:${server.port}/health`],
     );
     expect(health).toBe(200);
+    // A fresh installation asks its first-run questions; this one is set up with a plain space.
+    await session.openWorkspace();
     await session.execute('localStorage.setItem("zeku:sync", arguments[0]); location.reload();', [
       JSON.stringify({ url: server.url, token: 'shell-token', enabled: true }),
     ]);

@@ -5,7 +5,7 @@
 import { expect, test } from 'vitest';
 import type { Page } from 'playwright-core';
 import { filesContaining } from './support/crash';
-import { beginFirstRun, databases, door, finishFirstRun, killBrowser, openSpaceSettings, startBrowser, unlockWith, type Started } from './support/spaces';
+import { beginFirstRun, databases, door, finishFirstRun, killBrowser, openSpaceSettings, restarting, startBrowser, unlockWith, type Started } from './support/spaces';
 import { useTestApp } from './support/testBuild';
 import { newNote, rowTitles, PLAIN_INSTALLATION_SCRIPT } from './support/workspace';
 
@@ -42,7 +42,8 @@ async function lockWithPassword(page: Page, settle: boolean): Promise<void> {
   await page.getByRole('button', { name: 'Lock', exact: true }).click();
   const confirm = page.getByRole('button', { name: 'Saved — restart' });
   await confirm.waitFor({ timeout: 30_000 });
-  await confirm.click({ noWaitAfter: !settle });
+  if (settle) await restarting(page, () => confirm.click());
+  else await confirm.click({ noWaitAfter: true });
 }
 
 async function switchTo(page: Page, name: string): Promise<void> {
@@ -106,7 +107,7 @@ test('a second space is created, switched to and back, shows only its own notes,
   await page.getByTestId('space-switcher').getByRole('button').first().click();
   await page.getByRole('button', { name: 'Add space' }).click();
   await page.getByRole('dialog', { name: 'New encrypted space' }).getByLabel('Name').fill('Work');
-  await page.getByRole('button', { name: 'Create', exact: true }).click();
+  await restarting(page, () => page.getByRole('button', { name: 'Create', exact: true }).click());
   // The switch restarts the interface; keys live in memory only, so the vault asks again.
   expect(await door(page)).toBe('vault-unlock');
   expect(await page.getByRole('heading').textContent()).toBe('Work');
@@ -255,7 +256,7 @@ test('a key file whose space id is "note" is refused before anything is written'
   const accepted = page.waitForEvent('filechooser');
   await page.getByRole('button', { name: 'Connect with a key' }).click();
   const good = { ...file, spaceId: '01HZY3K8J2Q4V5W6X7Y8Z9A0BC' };
-  await (await accepted).setFiles({ name: 'good.zekukey', mimeType: 'application/json', buffer: Buffer.from(JSON.stringify(good)) });
+  await restarting(page, async () => (await accepted).setFiles({ name: 'good.zekukey', mimeType: 'application/json', buffer: Buffer.from(JSON.stringify(good)) }));
   expect(await door(page)).toBe('space-unlock');
   expect(await page.getByRole('heading').textContent()).toBe('Hostile');
   await started.context.close();

@@ -141,6 +141,8 @@ test('a project and a group are made, a task dragged onto the grouped project\'s
     await addTasks(page, 'Paint');
     await mouseDrag(page, await pointIn(taskRow(page, 'Paint'), 0.5, 0.3), await pointIn(projectHeading(page, 'Work'), 0.5, 0.3));
     await expect.poll(async () => (await storedTask(page, 'Paint'))?.projectId !== undefined).toBe(true);
+    // Clicks in the first moments after a drop belong to the drop and are swallowed.
+    await page.waitForTimeout(400);
     await taskRow(page, 'Paint').getByRole('button', { name: 'Open task' }).click();
     await addTasks(page, 'Brushes');
     await panel.getByRole('button', { name: 'Up one level' }).click();

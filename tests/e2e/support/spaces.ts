@@ -80,3 +80,13 @@ export async function killBrowser(started: Started, profile: string): Promise<vo
 export function databases(page: Page): Promise<string[]> {
   return page.evaluate(async () => (await indexedDB.databases()).map((info) => info.name ?? '').sort());
 }
+
+/**
+ * Runs an action that restarts the interface and waits for the new page: until then the old
+ * screen is still up, and asking which screen stands in front would read the old one.
+ */
+export async function restarting(page: Page, action: () => Promise<unknown>): Promise<void> {
+  const loaded = page.waitForEvent('load', { timeout: 60_000 });
+  await action();
+  await loaded;
+}
