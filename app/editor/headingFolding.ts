@@ -1,6 +1,6 @@
 // Folding under headings: a chevron hanging in the left margin of every foldable heading, a "…" after
 // a folded one, and the folds remembered per note on this device.
-import { codeFolding, foldable, foldedRanges, foldEffect, forceParsing, unfoldEffect } from '@codemirror/language';
+import { codeFolding, foldable, foldedRanges, foldEffect, forceParsing, syntaxTree, unfoldEffect } from '@codemirror/language';
 import type { EditorState, Extension, Range } from '@codemirror/state';
 import { Decoration, EditorView, ViewPlugin, WidgetType, type DecorationSet, type ViewUpdate } from '@codemirror/view';
 import type { Id } from '../../core/ids';
@@ -150,7 +150,10 @@ export function headingFolding(noteId: Id): Extension {
         }
         update(update: ViewUpdate) {
           const changed = foldsChanged(update);
-          if (update.docChanged || update.viewportChanged || changed) this.decorations = chevrons(update.view);
+          // A heading's section is known only once the parser has reached it, which on a long
+          // note can be after the last edit or scroll.
+          const parsed = syntaxTree(update.startState) !== syntaxTree(update.state);
+          if (update.docChanged || update.viewportChanged || changed || parsed) this.decorations = chevrons(update.view);
           if (update.docChanged || changed) {
             if (this.timer) clearTimeout(this.timer);
             this.timer = setTimeout(() => this.save(), SAVE_AFTER_MS);
