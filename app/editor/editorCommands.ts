@@ -6,10 +6,10 @@ import { toggleInline, type InlineAction } from './inlineFormat';
 import { appendLineItem, endEmptyItem, headingLevelAt, indentSelection, setHeading, transformLines, type LineKind } from './lineCommands';
 
 /** Dispatches the transform's transaction, if any, and focuses the editor; whether it changed something. */
-export function runTransform(view: EditorView, spec: TransactionSpec | null): boolean {
-  if (spec) view.dispatch(spec);
+export function runTransform(view: EditorView, change: TransactionSpec | null): boolean {
+  if (change) view.dispatch(change);
   view.focus();
-  return spec !== null;
+  return change !== null;
 }
 
 export function toggleInlineMarkdown(view: EditorView, kind: InlineAction): boolean {
@@ -18,8 +18,8 @@ export function toggleInlineMarkdown(view: EditorView, kind: InlineAction): bool
 
 export function transformSelectedLines(view: EditorView, kind: LineKind, atEnd = false): boolean {
   if (!atEnd) return runTransform(view, transformLines(view.state, kind));
-  const spec = appendLineItem(view.state, kind);
-  view.dispatch(spec, { effects: EditorView.scrollIntoView(view.state.doc.length, { y: 'center' }) });
+  const change = appendLineItem(view.state, kind);
+  view.dispatch(change, { effects: EditorView.scrollIntoView(view.state.doc.length, { y: 'center' }) });
   view.dispatch({ effects: EditorView.scrollIntoView(view.state.selection.main.head, { y: 'center' }) });
   view.focus();
   return true;
@@ -41,8 +41,8 @@ export function indentLines(view: EditorView, outdent: boolean): boolean {
 
 /** False elsewhere, so the Markdown language's list continuation handles Enter. */
 export function endEmptyListItem(view: EditorView): boolean {
-  const spec = endEmptyItem(view.state);
-  if (!spec) return false;
-  view.dispatch(spec);
+  const change = endEmptyItem(view.state);
+  if (!change) return false;
+  view.dispatch(change);
   return true;
 }

@@ -52,9 +52,9 @@ export function emDashInput(state: EditorState, from: number, to: number, text: 
 }
 
 export const emDashExtension = EditorView.inputHandler.of((view, from, to, text) => {
-  const spec = emDashInput(view.state, from, to, text);
-  if (!spec) return false;
-  view.dispatch(spec);
+  const change = emDashInput(view.state, from, to, text);
+  if (!change) return false;
+  view.dispatch(change);
   return true;
 });
 

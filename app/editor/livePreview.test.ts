@@ -16,10 +16,10 @@ function preview(s: EditorState): { shown: string; links: string[]; lines: strin
   const links: string[] = [];
   const lines: string[] = [];
   livePreviewDecorations(s).between(0, s.doc.length, (from, to, deco) => {
-    const spec = deco.spec as { class?: string; widget?: unknown };
-    if (spec.widget) lines.push(`copy@${s.doc.lineAt(from).number}`);
-    else if (from === to && spec.class) lines.push(`${s.doc.lineAt(from).number}:${spec.class}`);
-    else if (spec.class) links.push(text.slice(from, to));
+    const made = deco.spec as { class?: string; widget?: unknown };
+    if (made.widget) lines.push(`copy@${s.doc.lineAt(from).number}`);
+    else if (from === to && made.class) lines.push(`${s.doc.lineAt(from).number}:${made.class}`);
+    else if (made.class) links.push(text.slice(from, to));
     else hidden.push([from, to]);
   });
   let shown = '';

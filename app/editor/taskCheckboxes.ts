@@ -68,8 +68,8 @@ class CheckboxWidget extends WidgetType {
       event.preventDefault();
       const at = view.posAtDOM(input);
       const marker = taskMarkers(view.state, at, at).find((found) => found.from === at);
-      const spec = marker ? toggleTaskBox(view.state, marker.box) : null;
-      if (spec) view.dispatch(spec);
+      const change = marker ? toggleTaskBox(view.state, marker.box) : null;
+      if (change) view.dispatch(change);
       view.focus();
     });
     return input;

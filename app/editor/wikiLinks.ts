@@ -103,9 +103,9 @@ export function insertWikiLinkAtPoint(rawTitle: string, point: { x: number; y: n
   const view = element ? EditorView.findFromDOM(element) : null;
   if (!view) return false;
   const pos = view.posAtCoords(point) ?? view.state.doc.length;
-  const spec = droppedLink(view.state, pos, rawTitle);
-  if (!spec) return false;
-  view.dispatch(spec);
+  const change = droppedLink(view.state, pos, rawTitle);
+  if (!change) return false;
+  view.dispatch(change);
   view.focus();
   return true;
 }
