@@ -1,151 +1,149 @@
-// The sync server on loopback with simulated devices (Node WebSocket clients speaking the wire
-// protocol): acknowledged pushes per second and fan-out latency at 10 and 100 clients, catch-up of
-// a 10,000-entry journal, and memory per idle connection. The server is durable (SQLite, synced).
-import { readFileSync } from 'node:fs';
-import WebSocket from 'ws';
-import { startSyncServer, type RunningServer } from '../app/testing/syncServer';
+// The sync server on loopback with simulated devices, beside the relays people use today on the
+// same work in the same run: the y-websocket server (in memory) and Hocuspocus with its SQLite
+// extension. Every relay gets the same real Yjs updates (one typed character each):
+// - throughput: every client sends its updates at once; counted when a watching client has
+//   received them all, and for relays that confirm pushes, when every push is confirmed;
+// - fan-out: one update every 20 ms from a rotating sender, the delay to each other client;
+// - catch-up: a new client joining a document of 10,000 updates;
+// - memory per idle connection: the fresh relay's RSS growth over 1,000 joined clients.
+// Prints its figures; it asserts nothing.
+import * as Y from 'yjs';
+import { percentile } from './fixtures/figures';
+import { hocuspocusRelay, installRelays, rssKiB, yWebsocketRelay, zekuRelay, type Relay, type RelayClient } from './fixtures/relays';
 
-type Message = Record<string, unknown>;
-
-function connect(server: RunningServer): Promise<WebSocket> {
-  return new Promise((resolve, reject) => {
-    const socket = new WebSocket(`${server.url}?token=${server.token}`);
-    socket.once('open', () => resolve(socket));
-    socket.once('error', reject);
-  });
+/** One device typing: `count` updates of one character each, in order. */
+function typedUpdates(count: number, clientId: number): Uint8Array[] {
+  const doc = new Y.Doc();
+  doc.clientID = clientId;
+  const updates: Uint8Array[] = [];
+  doc.on('update', (update: Uint8Array) => updates.push(update));
+  const text = doc.getText('md');
+  for (let i = 0; i < count; i++) text.insert(text.length, 'x');
+  doc.destroy();
+  return updates;
 }
 
-function nextMessage(socket: WebSocket, accept: (m: Message) => boolean): Promise<Message> {
-  return new Promise((resolve) => {
-    const listener = (data: WebSocket.RawData) => {
-      const message = JSON.parse(data.toString()) as Message;
-      if (!accept(message)) return;
-      socket.off('message', listener);
-      resolve(message);
-    };
-    socket.on('message', listener);
-  });
+const key = (update: Uint8Array) => Buffer.from(update).toString('base64');
+let documents = 0;
+const freshDoc = (kind: string) => `${kind}-${++documents}-${Date.now()}`;
+
+function join(relay: Relay, doc: string, count: number): Promise<RelayClient[]> {
+  return Promise.all(Array.from({ length: count }, () => relay.join(doc)));
 }
 
-const PAYLOAD = Buffer.from('x'.repeat(40)).toString('base64'); // a keystroke's update is tens of bytes
-
-function percentile(sorted: number[], p: number): number {
-  return sorted[Math.min(sorted.length - 1, Math.floor((sorted.length * p) / 100))]!;
+function closeAll(clients: RelayClient[]): void {
+  for (const client of clients) client.close();
 }
 
-async function subscribedClients(server: RunningServer, clients: number, doc: string): Promise<WebSocket[]> {
-  const sockets = await Promise.all(Array.from({ length: clients }, () => connect(server)));
-  await Promise.all(
-    sockets.map((s) => {
-      const reply = nextMessage(s, (m) => m.t === 'sync');
-      s.send(JSON.stringify({ t: 'sub', doc, since: 0 }));
-      return reply;
-    }),
-  );
-  return sockets;
+function countTo(target: number, subscribe: (listener: () => void) => void): Promise<void> {
+  let seen = 0;
+  return new Promise((done) => subscribe(() => ++seen === target && done()));
 }
 
-/** Every client pushes as fast as acknowledgements come back, with a few pushes in flight. */
-async function throughput(server: RunningServer, clients: number, pushesPerClient: number) {
-  const doc = `throughput-${clients}-${Date.now()}`;
-  const sockets = await subscribedClients(server, clients, doc);
+async function throughput(relay: Relay, clients: number, perClient: number) {
+  const doc = freshDoc('throughput');
+  const [watcher, ...pushers] = await join(relay, doc, clients + 1);
+  const updates = pushers.map((_, i) => typedUpdates(perClient, 1000 + i));
+  const delivered = countTo(clients * perClient, (listener) => watcher!.onUpdate(listener));
+  const acked = relay.acknowledges ? countTo(clients * perClient, (listener) => pushers.forEach((p) => p.onAck(listener))) : null;
   const started = performance.now();
-  await Promise.all(
-    sockets.map(
-      (socket) =>
-        new Promise<void>((resolve) => {
-          let sent = 0;
-          let acked = 0;
-          const send = () => socket.send(JSON.stringify({ t: 'push', doc, payload: PAYLOAD, requestId: `${sent++}` }));
-          socket.on('message', (data) => {
-            if ((JSON.parse(data.toString()) as Message).t !== 'ack') return;
-            acked += 1;
-            if (acked === pushesPerClient) resolve();
-            else if (sent < pushesPerClient) send();
-          });
-          for (let i = 0; i < 4; i += 1) send();
-        }),
-    ),
-  );
-  const seconds = (performance.now() - started) / 1000;
-  for (const socket of sockets) socket.close();
-  return (clients * pushesPerClient) / seconds;
+  pushers.forEach((pusher, i) => updates[i]!.forEach((update) => pusher.push(update)));
+  await delivered;
+  const deliveredAt = performance.now();
+  await acked;
+  const ackedAt = performance.now();
+  closeAll([watcher!, ...pushers]);
+  const total = clients * perClient;
+  return { delivered: total / ((deliveredAt - started) / 1000), acked: acked ? total / ((ackedAt - started) / 1000) : null };
 }
 
-/** Paced like typing on a few devices at once; the delay from sending a push to each other client receiving it. */
-async function fanOutLatency(server: RunningServer, clients: number, rounds: number) {
-  const doc = `latency-${clients}-${Date.now()}`;
-  const sockets = await subscribedClients(server, clients, doc);
+async function fanOut(relay: Relay, clients: number, rounds: number) {
+  const doc = freshDoc('fan-out');
+  const members = await join(relay, doc, clients);
+  const sentAt = new Map<string, number>();
   const latencies: number[] = [];
-  for (const socket of sockets) {
-    socket.on('message', (data) => {
-      const message = JSON.parse(data.toString()) as Message;
-      if (message.t !== 'update') return;
-      latencies.push(performance.now() - Number(Buffer.from(message.payload as string, 'base64').toString()));
-    });
-  }
-  for (let round = 0; round < rounds; round += 1) {
-    const sender = sockets[round % sockets.length]!;
-    sender.send(JSON.stringify({ t: 'push', doc, payload: Buffer.from(String(performance.now())).toString('base64') }));
+  for (const member of members) member.onUpdate((update) => latencies.push(performance.now() - sentAt.get(key(update))!));
+  const updates = members.map((_, i) => typedUpdates(Math.ceil(rounds / clients), 5000 + i));
+  for (let round = 0; round < rounds; round++) {
+    const update = updates[round % clients]![Math.floor(round / clients)]!;
+    sentAt.set(key(update), performance.now());
+    members[round % clients]!.push(update);
     await new Promise((r) => setTimeout(r, 20));
   }
   await new Promise((r) => setTimeout(r, 500));
-  for (const socket of sockets) socket.close();
+  closeAll(members);
   latencies.sort((a, b) => a - b);
-  return { median: percentile(latencies, 50), p99: percentile(latencies, 99), samples: latencies.length };
+  return { median: percentile(latencies, 50), p99: percentile(latencies, 99), samples: latencies.length, expected: rounds * (clients - 1) };
 }
 
-async function catchUp(server: RunningServer, entries: number) {
-  const doc = `catchup-${Date.now()}`;
-  const writer = await connect(server);
-  let acked = 0;
-  const allAcked = new Promise<void>((resolve) =>
-    writer.on('message', (data) => {
-      if ((JSON.parse(data.toString()) as Message).t === 'ack' && ++acked === entries) resolve();
-    }),
-  );
-  for (let i = 0; i < entries; i += 1) writer.send(JSON.stringify({ t: 'push', doc, payload: PAYLOAD, requestId: `${i}` }));
-  await allAcked;
-  writer.close();
-  const reader = await connect(server);
+async function catchUp(relay: Relay, entries: number) {
+  const doc = freshDoc('catch-up');
+  const [writer, watcher] = await join(relay, doc, 2);
+  const delivered = countTo(entries, (listener) => watcher!.onUpdate(listener));
+  for (const update of typedUpdates(entries, 9000)) writer!.push(update);
+  await delivered;
+  closeAll([writer!, watcher!]);
   const started = performance.now();
-  const reply = nextMessage(reader, (m) => m.t === 'sync');
-  reader.send(JSON.stringify({ t: 'sub', doc, since: 0 }));
-  const sync = await reply;
+  const reader = await relay.join(doc);
   const ms = performance.now() - started;
   reader.close();
-  return { ms, updates: (sync.updates as unknown[]).length };
+  return ms;
 }
 
-function rssKiB(pid: number): number {
-  const status = readFileSync(`/proc/${pid}/status`, 'utf8');
-  return Number(/VmRSS:\s+(\d+)/.exec(status)![1]);
-}
-
-async function idleMemory(server: RunningServer, pid: number, count: number) {
-  const before = rssKiB(pid);
-  const sockets: WebSocket[] = [];
-  for (let i = 0; i < count; i += 1) sockets.push(await connect(server));
+async function idleMemory(relay: Relay, count: number) {
+  const doc = freshDoc('idle');
+  const before = rssKiB(relay.pid);
+  const clients: RelayClient[] = [];
+  for (let i = 0; i < count; i++) clients.push(await relay.join(doc));
   await new Promise((r) => setTimeout(r, 300));
-  const after = rssKiB(pid);
-  for (const socket of sockets) socket.close();
+  const after = rssKiB(relay.pid);
+  closeAll(clients);
   return ((after - before) * 1024) / count;
 }
 
-const server = await startSyncServer();
-try {
-  const pid = server.pid;
-  for (const clients of [10, 100]) {
-    const rate = await throughput(server, clients, clients === 10 ? 1000 : 100);
-    const latency = await fanOutLatency(server, clients, 100);
-    console.log(
-      `${clients} clients: ${rate.toFixed(0)} acknowledged pushes/s; fan-out median ${latency.median.toFixed(2)} ms, p99 ${latency.p99.toFixed(2)} ms (${latency.samples} deliveries)`,
-    );
-  }
-  const caught = await catchUp(server, 10_000);
-  console.log(`catch-up of a ${caught.updates}-entry journal: ${caught.ms.toFixed(1)} ms`);
-  console.log(`memory per idle connection: ${((await idleMemory(server, pid, 500)) / 1024).toFixed(1)} KiB (RSS growth over 500 connections)`);
-  console.log('not measured here: the y-websocket and Hocuspocus servers on the same workload');
-} finally {
-  await server.cleanup();
+interface Figures {
+  name: string;
+  rows: Map<string, number | null>;
 }
+
+async function measure(start: () => Promise<Relay>): Promise<Figures> {
+  const relay = await start();
+  const rows = new Map<string, number | null>();
+  try {
+    // First, while the relay is fresh: later runs leave freed memory behind that new connections reuse.
+    rows.set('memory per idle connection KiB', (await idleMemory(relay, 1000)) / 1024);
+    for (const [clients, perClient] of [
+      [10, 500],
+      [100, 50],
+    ] as const) {
+      const rate = await throughput(relay, clients, perClient);
+      rows.set(`${clients} clients: delivered updates/s`, rate.delivered);
+      rows.set(`${clients} clients: confirmed pushes/s`, rate.acked);
+      const latency = await fanOut(relay, clients, 100);
+      if (latency.samples < latency.expected) console.log(`  (${relay.name}: ${latency.samples} of ${latency.expected} fan-out deliveries arrived)`);
+      rows.set(`${clients} clients: fan-out median ms`, latency.median);
+      rows.set(`${clients} clients: fan-out p99 ms`, latency.p99);
+    }
+    rows.set('catch-up of 10,000 updates ms', await catchUp(relay, 10_000));
+  } finally {
+    await relay.stop();
+  }
+  return { name: relay.name, rows };
+}
+
+installRelays();
+const results: Figures[] = [];
+for (const start of [zekuRelay, yWebsocketRelay, hocuspocusRelay]) results.push(await measure(start));
+
+const [ours, ...others] = results as [Figures, ...Figures[]];
+const cell = (value: number | null | undefined) => (value === null || value === undefined ? '—' : value >= 100 ? value.toFixed(0) : value.toFixed(2));
+const ratio = (mine: number | null | undefined, theirs: number | null | undefined) =>
+  mine && theirs ? `${(mine / theirs).toFixed(2)}×` : '—';
+console.log(`| figure | ${results.map((r) => r.name).join(' | ')} | ${others.map((o) => `ours / ${o.name.split(' ')[0]}`).join(' | ')} |`);
+console.log(`|---|${results.map(() => '---').join('|')}|${others.map(() => '---').join('|')}|`);
+for (const [row, mine] of ours.rows) {
+  console.log(`| ${row} | ${results.map((r) => cell(r.rows.get(row))).join(' | ')} | ${others.map((o) => ratio(mine, o.rows.get(row))).join(' | ')} |`);
+}
+console.log('targets: throughput at least the y-websocket server and above Hocuspocus; fan-out p99 < 10 ms at 100 clients; catch-up < 200 ms');
+console.log('the Node relays answer a join with one merged state; ours sends the journal entries themselves');
+process.exit(0);
