@@ -269,3 +269,52 @@ describe('folding', () => {
     expect(a.sent.some((m) => m.t === 'snap')).toBe(true);
   });
 });
+
+describe('heavy journals of unopened notes', () => {
+  it('are replayed in full and folded, at most four per socket', async () => {
+    const base = fresh().replace(/\/root$/, '');
+    const names = Array.from({ length: 5 }, (_, i) => `${base}/note:${i}`);
+    const writer = dev(0, { name: `${base}/root` });
+    const written = names.map((name) => {
+      const doc = new Y.Doc();
+      writer.connection.attach(doc, name);
+      return doc;
+    });
+    await until(() => writer.connection.status === 'online');
+    // One push per keystroke, each acknowledged before the next, so none are sent together.
+    for (const [i, doc] of written.entries()) {
+      for (let k = 1; k <= 70; k += 1) {
+        doc.getText('md').insert(k - 1, 'x');
+        const count = (kind: string, list: Array<Record<string, unknown>>) => list.filter((m) => m.t === kind && m.doc === names[i]).length;
+        await until(() => count('push', writer.sent) >= k && count('ack', writer.received) === count('push', writer.sent), 10_000, 'push');
+      }
+    }
+
+    const reader = dev(1, { name: `${base}/root` });
+    const opened: string[] = [];
+    const docs = new Map<string, Y.Doc>();
+    for (const name of names) {
+      reader.connection.attachLazy(name, () => {
+        opened.push(name);
+        const doc = docs.get(name) ?? new Y.Doc();
+        docs.set(name, doc);
+        return { doc, ready: Promise.resolve(), durable: async () => undefined, loadedNow: () => true };
+      });
+    }
+    await until(() => names.every((name) => docs.get(name)?.getText('md').length === 70), 20_000, 'every note arrived');
+    const replays = reader.sent.filter((m) => m.t === 'sub' && m.since === 0 && typeof m.requestId === 'string');
+    expect(replays).toHaveLength(4);
+    const replayed = new Set(replays.map((m) => m.doc as string));
+    // Each replayed note is folded once its full replay is in; the fifth was opened by its own
+    // catch-up instead of a replay.
+    await until(() => [...replayed].every((name) => reader.sent.some((m) => m.t === 'snap' && m.doc === name)), 10_000, 'replays folded');
+    expect(new Set(opened)).toEqual(new Set(names));
+    // The server dropped the folded journals.
+    const later = dev(2, { name: `${base}/root` });
+    for (const name of names) later.connection.attachLazy(name, () => ({ doc: new Y.Doc(), ready: Promise.resolve(), durable: async () => undefined, loadedNow: () => true }));
+    await until(() => names.every((name) => later.received.some((m) => m.t === 'sync' && m.doc === name)), 10_000, 'newcomer caught up');
+    const journals = new Map(later.received.filter((m) => m.t === 'sync').map((m) => [m.doc as string, (m.journal as { count: number }).count]));
+    // At most this device's own whole-state upload, sent just before its fold, is left.
+    for (const name of replayed) expect(journals.get(name)).toBeLessThanOrEqual(1);
+  });
+});

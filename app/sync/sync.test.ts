@@ -22,12 +22,12 @@ afterAll(async () => {
 /** Our process with sync configured, started as bootstrap starts it. */
 async function startWithSync() {
   localStorage.setItem('zeku:sync', JSON.stringify({ url: ` ${server.url} `, token: 'app-token ', enabled: true }));
-  const { store } = await app.start();
+  const { store, index } = await app.start();
   const sync = await import('./sync');
   sync.setSyncEnvironment({ openSocket: (url) => nodeSocket(url) });
   await sync.restartSync();
   await until(() => sync.syncStatus() === 'online');
-  return { store, sync };
+  return { store, index, sync };
 }
 
 /** Another device of the same space, with a workspace of its own. */
@@ -66,6 +66,68 @@ describe('the live sync module', () => {
       expect(sync.syncStatus()).toBe('online');
     } finally {
       other.close();
+      sync.stopSync();
+    }
+  });
+
+  it('indexes text that arrives once its body has loaded, and keeps it indexed as more arrives', async () => {
+    const { store, index, sync } = await startWithSync();
+    const other = otherDevice(store.SPACE_ID);
+    try {
+      const note = other.workspace.createNote({ title: 'Indexed from afar' });
+      const body = other.attachBody(note.id);
+      body.doc.getText('md').insert(0, 'quokka arrives');
+      await until(() => index.indexedText(note.id) === 'quokka arrives', 10_000, 'indexed');
+      expect(index.searchNotes('quokka').map((hit) => hit.id)).toContain(note.id);
+      body.doc.getText('md').insert(body.text().length, ' with a wombat');
+      await until(() => index.indexedText(note.id) === 'quokka arrives with a wombat', 10_000, 'reindexed');
+    } finally {
+      other.close();
+      sync.stopSync();
+    }
+    // Written to the index's own store, not only kept in memory.
+    localStorage.removeItem('zeku:sync');
+    const { index: again } = await app.start();
+    await again.loadSearchIndex();
+    expect(again.searchNotes('wombat')).toHaveLength(1);
+  });
+
+  it("names every document of the space to the account's keyring, debounced, and tries again after a failure", async () => {
+    const { store, sync } = await startWithSync();
+    const calls: string[][] = [];
+    let failNext = false;
+    sync.setCloudSync({
+      readCloudAccount: () => null,
+      checkCloudSession: async () => undefined,
+      async saveSpaceDocsToKeyring(spaceId, names) {
+        expect(spaceId).toBe(store.SPACE_ID);
+        calls.push([...names]);
+        if (failNext) {
+          failNext = false;
+          throw new Error('keyring unreachable');
+        }
+      },
+    });
+    try {
+      // Whatever the start scheduled has run by now.
+      await new Promise((r) => setTimeout(r, 400));
+      calls.splice(0);
+      failNext = true;
+      // Every note of the space, those that arrived from earlier runs on this server included.
+      const everyName = () => new Set([`${store.SPACE_ID}/root`, ...store.workspace.listNotes().map((n) => `${store.SPACE_ID}/note:${n.id}`)]);
+      store.workspace.createNote({ title: 'one' });
+      await until(() => calls.length === 1, 5_000, 'first manifest');
+      expect(new Set(calls[0])).toEqual(everyName());
+      // A burst of changes is one upload, and the failed one is simply made again with them.
+      store.workspace.createNote({ title: 'two' });
+      store.workspace.createNote({ title: 'three' });
+      await until(() => calls.length === 2, 5_000, 'second manifest');
+      await new Promise((r) => setTimeout(r, 400));
+      expect(calls).toHaveLength(2);
+      expect(new Set(calls[1])).toEqual(everyName());
+      expect(calls[1]!.length).toBe(calls[0]!.length + 2);
+    } finally {
+      sync.setCloudSync(null);
       sync.stopSync();
     }
   });
