@@ -4,6 +4,7 @@ import { memo } from 'react';
 import type { Progress, Task } from '../../../core/model';
 import { tr } from '../../i18n';
 import { TaskCompletionStamp } from './TaskCompletionStamp';
+import { IconButton } from '../ui/IconButton';
 
 export const TASK_ROW_HEIGHT = 32;
 
@@ -103,18 +104,16 @@ export const TaskRow = memo(function TaskRow(props: TaskRowProps) {
       {task.kind === 'iteration' && <span className="iteration-mark" aria-hidden="true">↻</span>}
       {actions}
       {!shelf && task.kind !== 'iteration' && props.onOpen && (
-        <button
-          type="button"
-          className="icon-button open-button"
-          aria-label={tr('open-task-page')}
-          title={tr('open-task-page')}
+        <IconButton
+          className="open-button"
+          label={tr('open-task-page')}
           onClick={(event) => {
             event.stopPropagation();
             props.onOpen!(task.id);
           }}
         >
           <span aria-hidden="true">›</span>
-        </button>
+        </IconButton>
       )}
       {!shelf && task.kind === 'iteration' && (
         <span className="drag-grip" data-drag-handle title={tr('drag-iteration-to-calendar')} aria-label={tr('drag-iteration-to-calendar')} role="img">

@@ -1,11 +1,12 @@
 // The archive or the trash of tasks: shelved branches and projects in the tree's rows, with
 // restore and the next step down instead of open.
-import { useMemo, useState } from 'react';
+import { useMemo, useState, type MouseEvent } from 'react';
 import { tr } from '../../i18n';
 import { archiveRootsOf, trashRootsOf } from '../../../core/workspace';
 import { useTaskRecords } from './useTaskRecords';
 import { useShell } from '../shellContext';
 import { Icon } from '../ui/icons';
+import { IconButton } from '../ui/IconButton';
 import { TaskRow } from './TaskRow';
 import { shelfRows, type ShelfKind } from './taskShelf';
 import { sectionTint } from './taskTree';
@@ -27,36 +28,11 @@ export function TaskShelf({ kind, onClose, onHide }: { kind: ShelfKind; onClose(
     });
   const archive = kind === 'archive';
   const branchActions = (id: string) => (
-    <span className="row-actions" data-no-drag>
-      <button
-        type="button"
-        className="icon-button"
-        aria-label={tr(archive ? 'restore-branch-from-archive' : 'restore-branch')}
-        title={tr(archive ? 'restore-branch-from-archive' : 'restore-branch')}
-        onClick={(event) => {
-          event.stopPropagation();
-          if (archive) workspace.unarchiveTask(id);
-          else workspace.restoreTask(id);
-        }}
-      >
-        <span aria-hidden="true">↺</span>
-      </button>
-      {archive ? (
-        <button type="button" className="icon-button" aria-label={tr('move-to-trash')} title={tr('move-to-trash')} onClick={(event) => {
-          event.stopPropagation();
-          workspace.trashTask(id);
-        }}>
-          <Icon name="trash" />
-        </button>
-      ) : (
-        <button type="button" className="icon-button danger" aria-label={tr('delete-branch-permanently')} title={tr('delete-branch-permanently')} onClick={(event) => {
-          event.stopPropagation();
-          workspace.purgeTask(id);
-        }}>
-          <span aria-hidden="true">×</span>
-        </button>
-      )}
-    </span>
+    <ShelfActions
+      archive={archive}
+      onRestore={() => (archive ? workspace.unarchiveTask(id) : workspace.restoreTask(id))}
+      onRemove={() => (archive ? workspace.trashTask(id) : workspace.purgeTask(id))}
+    />
   );
   return (
     <div className="tasks-panel task-shelf" data-testid="task-shelf" data-shelf={kind}>
@@ -75,17 +51,14 @@ export function TaskShelf({ kind, onClose, onHide }: { kind: ShelfKind; onClose(
             }
           }}
         />
-        <button
-          type="button"
-          className="icon-button"
+        <IconButton
           disabled={openable.length === 0}
-          aria-pressed={anyOpen}
-          aria-label={tr(anyOpen ? 'collapse-all-branches' : 'expand-all-branches')}
-          title={tr(anyOpen ? 'collapse-all-branches' : 'expand-all-branches')}
+          pressed={anyOpen}
+          label={tr(anyOpen ? 'collapse-all-branches' : 'expand-all-branches')}
           onClick={() => setOpen(anyOpen ? new Set() : new Set(openable))}
         >
           <span aria-hidden="true">{anyOpen ? '⊟' : '⊞'}</span>
-        </button>
+        </IconButton>
       </div>
       <div className="tasks-scroll shelf-list" role="tree" aria-label={tr(kind)}>
         {rows.length === 0 && <p className="tasks-empty">{tr(query.trim() !== '' ? 'nothing-found' : archive ? 'archive-is-empty-2' : 'trash-is-empty-2')}</p>}
@@ -109,22 +82,11 @@ export function TaskShelf({ kind, onClose, onHide }: { kind: ShelfKind; onClose(
                 {row.project.name}
               </span>
               {row.shelved && (
-                <span className="row-actions">
-                  <button type="button" className="icon-button" aria-label={tr(archive ? 'restore-branch-from-archive' : 'restore-branch')} title={tr(archive ? 'restore-branch-from-archive' : 'restore-branch')} onClick={(event) => {
-                    event.stopPropagation();
-                    if (archive) workspace.unarchiveProject(row.project.id);
-                    else workspace.restoreProject(row.project.id);
-                  }}>
-                    <span aria-hidden="true">↺</span>
-                  </button>
-                  <button type="button" className={archive ? 'icon-button' : 'icon-button danger'} aria-label={tr(archive ? 'move-to-trash' : 'delete-branch-permanently')} title={tr(archive ? 'move-to-trash' : 'delete-branch-permanently')} onClick={(event) => {
-                    event.stopPropagation();
-                    if (archive) workspace.trashProject(row.project.id);
-                    else workspace.purgeProject(row.project.id);
-                  }}>
-                    {archive ? <Icon name="trash" /> : <span aria-hidden="true">×</span>}
-                  </button>
-                </span>
+                <ShelfActions
+                  archive={archive}
+                  onRestore={() => (archive ? workspace.unarchiveProject(row.project.id) : workspace.restoreProject(row.project.id))}
+                  onRemove={() => (archive ? workspace.trashProject(row.project.id) : workspace.purgeProject(row.project.id))}
+                />
               )}
             </div>
           ) : (
@@ -150,11 +112,29 @@ export function TaskShelf({ kind, onClose, onHide }: { kind: ShelfKind; onClose(
         <button type="button" className="shelf-button" onClick={onClose}>
           <span aria-hidden="true">‹</span> {tr('back-to-tasks')}
         </button>
-        <button type="button" className="icon-button" aria-label={tr('hide-tasks')} title={tr('hide-tasks')} onClick={onHide}>
+        <IconButton label={tr('hide-tasks')} onClick={onHide}>
           <span aria-hidden="true">›</span>
-        </button>
+        </IconButton>
       </div>
     </div>
   );
 }
 
+/** Restore, and the step further out: to the trash from the archive, for good from the trash. */
+function ShelfActions({ archive, onRestore, onRemove }: { archive: boolean; onRestore(): void; onRemove(): void }) {
+  // The row itself opens and closes on a click.
+  const only = (action: () => void) => (event: MouseEvent) => {
+    event.stopPropagation();
+    action();
+  };
+  return (
+    <span className="row-actions" data-no-drag>
+      <IconButton label={tr(archive ? 'restore-branch-from-archive' : 'restore-branch')} onClick={only(onRestore)}>
+        <span aria-hidden="true">↺</span>
+      </IconButton>
+      <IconButton className={archive ? undefined : 'danger'} label={tr(archive ? 'move-to-trash' : 'delete-branch-permanently')} onClick={only(onRemove)}>
+        {archive ? <Icon name="trash" /> : <span aria-hidden="true">×</span>}
+      </IconButton>
+    </span>
+  );
+}
