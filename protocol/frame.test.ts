@@ -56,7 +56,8 @@ describe('pack', () => {
     expect(format(await pack(Y.encodeStateAsUpdate(typed), typed))).toBe(DEFLATED_V2);
     const uniform = uniformState();
     expect(format(await pack(Y.encodeStateAsUpdate(uniform), uniform))).toBe(DEFLATED_V1);
-  });
+    // Two 30,000-keystroke notes are typed and compressed three ways: seconds on a busy machine.
+  }, 30_000);
 
   it('round-trips byte for byte for every format chosen', async () => {
     const small = smallEdit();
