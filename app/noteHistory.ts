@@ -30,6 +30,11 @@ export function saveNoteVersion(noteId: Id, name: string = ''): Promise<NoteVers
   return withNoteBody(noteId, (text) => workspace.addNoteVersion(noteId, encodeSnapshot(attachedDoc(text)), name.trim(), VERSION_LIMIT));
 }
 
+/** Names a version (a blank name makes it automatic again); false when it no longer exists. */
+export function nameNoteVersion(noteId: Id, versionId: Id, name: string): boolean {
+  return workspace.labelNoteVersion(noteId, versionId, name.trim());
+}
+
 /** The note's text at the version's moment. */
 export function readNoteVersionText(noteId: Id, version: NoteVersion): Promise<string> {
   return withNoteBody(noteId, (text) => textAtSnapshot(attachedDoc(text), version.snapshot));
