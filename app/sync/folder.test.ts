@@ -7,16 +7,16 @@ import {
   isPermissionLost,
   pickBackupFolder,
   pruneFolderFiles,
+  readMarkdownFileList,
   readMarkdownFolder,
   regainFolderAccess,
   removeOtherTemporaryBackups,
   revealFolder,
   writeIntoFolder,
   writeNestedIntoFolder,
-  type DirectoryHandle,
-  type FileHandle,
   type FolderTarget,
 } from './folder';
+import { MemoryFile, MemoryFolder } from '../testing/memoryFolder';
 
 const globals = globalThis as Record<string, unknown>;
 
@@ -92,71 +92,6 @@ function fakeShell(root: string) {
     },
     root,
   };
-}
-
-/** An in-memory directory handle as a browser hands it over. */
-class MemoryFolder implements DirectoryHandle {
-  readonly kind = 'directory' as const;
-  readonly children = new Map<string, MemoryFolder | MemoryFile>();
-  permission: PermissionState = 'granted';
-  constructor(readonly name: string) {}
-  async getDirectoryHandle(name: string, options?: { create?: boolean }): Promise<DirectoryHandle> {
-    let child = this.children.get(name);
-    if (!child && options?.create) this.children.set(name, (child = new MemoryFolder(name)));
-    if (!(child instanceof MemoryFolder)) throw new DOMException(name, 'NotFoundError');
-    return child;
-  }
-  async getFileHandle(name: string, options?: { create?: boolean }): Promise<FileHandle> {
-    let child = this.children.get(name);
-    if (!child && options?.create) this.children.set(name, (child = new MemoryFile(name, '')));
-    if (!(child instanceof MemoryFile)) throw new DOMException(name, 'NotFoundError');
-    return child;
-  }
-  async *entries(): AsyncIterable<[string, MemoryFolder | MemoryFile]> {
-    yield* this.children.entries();
-  }
-  async *keys(): AsyncIterable<string> {
-    yield* this.children.keys();
-  }
-  async removeEntry(name: string): Promise<void> {
-    this.children.delete(name);
-  }
-  async queryPermission(): Promise<PermissionState> {
-    return this.permission;
-  }
-  async requestPermission(): Promise<PermissionState> {
-    return this.permission;
-  }
-  file(path: string, contents: string): this {
-    const pieces = path.split('/');
-    const name = pieces.pop() as string;
-    let folder: MemoryFolder = this;
-    for (const piece of pieces) {
-      let next = folder.children.get(piece);
-      if (!next) folder.children.set(piece, (next = new MemoryFolder(piece)));
-      folder = next as MemoryFolder;
-    }
-    folder.children.set(name, new MemoryFile(name, contents));
-    return this;
-  }
-}
-
-class MemoryFile implements FileHandle {
-  readonly kind = 'file' as const;
-  constructor(
-    readonly name: string,
-    public contents: string,
-  ) {}
-  async getFile() {
-    return { text: async () => this.contents };
-  }
-  async createWritable() {
-    let written = '';
-    return {
-      write: async (data: string) => void (written += data),
-      close: async () => void (this.contents = written),
-    };
-  }
 }
 
 function put(root: string, relative: string, contents = 'x') {
@@ -345,5 +280,31 @@ describe('a folder handed over by the browser', () => {
     await removeOtherTemporaryBackups(target, 'zeku-backup-temp-2026-01-02-10-00-00.zeku');
     await pruneFolderFiles(target, () => true, 0);
     expect([...folder.children.keys()]).toEqual(['zeku-backup-temp-2026-01-02-10-00-00.zeku', 'zeku-backup-monthly-2026-01-01.zeku']);
+  });
+});
+
+describe('a folder handed over through a file input', () => {
+  const picked = (path: string, contents = path) => ({ webkitRelativePath: path, name: path.split('/').pop()!, text: async () => contents });
+
+  test('gives the paths inside the chosen folder, sorted, without ignored entries or other files', async () => {
+    const files = await readMarkdownFileList([
+      picked('Vault/z.md'),
+      picked('Vault/Работа/План.MD'),
+      picked('Vault/.obsidian/x.md'),
+      picked('Vault/a/node_modules/y.md'),
+      picked('Vault/notes.txt'),
+      picked('Vault/a/b.md'),
+    ]);
+    expect(files).toEqual([
+      { path: 'a/b.md', contents: 'Vault/a/b.md' },
+      { path: 'z.md', contents: 'Vault/z.md' },
+      { path: 'Работа/План.MD', contents: 'Vault/Работа/План.MD' },
+    ]);
+  });
+
+  test('the 10,001st Markdown file is refused', async () => {
+    const many = Array.from({ length: 10_001 }, (_, i) => picked(`Big/n${i}.md`, ''));
+    await expect(readMarkdownFileList(many)).rejects.toThrow('The folder holds more than 10,000 Markdown files');
+    await expect(readMarkdownFileList(many.slice(1))).resolves.toHaveLength(10_000);
   });
 });
