@@ -1,5 +1,9 @@
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import * as Y from 'yjs';
 import { afterEach, describe, expect, test } from 'vitest';
+import { fakeShell } from './testing/fakeShell';
 import type { MarkdownFolderFile } from './sync/folder';
 import { MemoryFile, MemoryFolder } from './testing/memoryFolder';
 import { useAppProcess } from './testing/appProcess';
@@ -7,8 +11,12 @@ import { useAppProcess } from './testing/appProcess';
 const app = useAppProcess();
 const globals = globalThis as Record<string, unknown>;
 
+let current: Awaited<ReturnType<typeof app.start>> | null = null;
+const running = () => current!.store;
+
 async function start() {
   const running = await app.start();
+  current = running;
   return {
     ...running,
     transfer: await import('./markdownTransfer'),
@@ -152,5 +160,52 @@ describe('writing the export into a chosen folder', () => {
     expect(transfer.isCancellation(failure)).toBe(true);
     const reading = await transfer.importMarkdownFolder().catch((error: unknown) => error);
     expect(transfer.isCancellation(reading)).toBe(true);
+  });
+});
+
+describe('in the desktop shell, through the native picker and file commands', () => {
+  const temporary: string[] = [];
+  afterEach(() => {
+    for (const dir of temporary.splice(0)) rmSync(dir, { recursive: true, force: true });
+  });
+
+  function filesUnder(dir: string, prefix = ''): string[] {
+    return readdirSync(dir, { withFileTypes: true }).flatMap((entry) =>
+      entry.isDirectory() ? filesUnder(join(dir, entry.name), `${prefix}${entry.name}/`) : [`${prefix}${entry.name}`],
+    );
+  }
+
+  test('a space with a hostile name is written only below the chosen folder and read back from it', async () => {
+    const outer = mkdtempSync(join(tmpdir(), 'zeku-md-shell-'));
+    temporary.push(outer);
+    const chosen = join(outer, 'chosen');
+    mkdirSync(chosen);
+    const { transfer, lifecycle } = await start();
+    const spaces = await import('./spaces');
+    spaces.renameSpace(spaces.activeSpaceId(), '../../etc/passwd\\CON:*?\u0007.');
+    await lifecycle.createNoteWithBody('# Note ⚠️\n[[Other]]', { tags: ['t'] });
+    const shell = fakeShell(chosen);
+    shell.pickNext(chosen);
+    expect(await transfer.exportMarkdownFolder()).toBe(5);
+    expect(readdirSync(outer)).toEqual(['chosen']);
+    const written = filesUnder(chosen);
+    expect(written).toHaveLength(5);
+    const container = written[0]!.split('/')[0]!;
+    expect(container).toMatch(/^\.\. \.\. etc passwd CON — \d{4}-\d\d-\d\d \d\d-\d\d-\d\d$/);
+    expect(written.every((path) => path.startsWith(`${container}/`))).toBe(true);
+    const notePath = written.find((path) => path.includes('/notes/active/'))!;
+    expect(readFileSync(join(chosen, notePath), 'utf8')).toMatch(/^---\nid: .*\ntags: \[t\]\n---\n\n# Note ⚠️\n\[\[Other\]\]$/s);
+
+    // A folder of Markdown from elsewhere, with a .git folder that is never read.
+    const vault = join(chosen, 'vault');
+    mkdirSync(join(vault, 'Проекты', 'Q3'), { recursive: true });
+    mkdirSync(join(vault, '.git'));
+    writeFileSync(join(vault, 'Проекты', 'Q3', 'plan.md'), '---\ntags: [x]\n---\n\nSee [[Note ⚠️]]');
+    writeFileSync(join(vault, '.git', 'HEAD.md'), 'never');
+    writeFileSync(join(vault, 'readme.txt'), 'never');
+    shell.pickNext(vault);
+    expect(await transfer.importMarkdownFolder()).toBe(1);
+    const imported = running().workspace.listNotes()[0]!;
+    expect(imported).toMatchObject({ title: 'See Note ⚠️', tags: ['x', 'Проекты/Q3'] });
   });
 });
