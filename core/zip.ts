@@ -67,10 +67,8 @@ export function zipTextFiles(files: readonly ZipTextFile[], time: Date): Uint8Ar
     out.set(value, at);
     at += value.length;
   };
-  const offsets: number[] = [];
-  for (const entry of entries) {
-    offsets.push(at);
-    u32(0x04034b50);
+  // The fields the local header and the central directory share, from "version needed" to the name's length.
+  const described = (entry: (typeof entries)[number]) => {
     u16(20); // version needed: 2.0
     u16(0x0800); // UTF-8 names
     u16(0); // stored
@@ -80,23 +78,21 @@ export function zipTextFiles(files: readonly ZipTextFile[], time: Date): Uint8Ar
     u32(entry.data.length);
     u32(entry.data.length);
     u16(entry.name.length);
-    u16(0);
+  };
+  const offsets: number[] = [];
+  for (const entry of entries) {
+    offsets.push(at);
+    u32(0x04034b50);
+    described(entry);
+    u16(0); // extra
     bytes(entry.name);
     bytes(entry.data);
   }
   const centralStart = at;
   entries.forEach((entry, index) => {
     u32(0x02014b50);
-    u16(20);
-    u16(20);
-    u16(0x0800);
-    u16(0);
-    u16(clock);
-    u16(date);
-    u32(entry.crc);
-    u32(entry.data.length);
-    u32(entry.data.length);
-    u16(entry.name.length);
+    u16(20); // made by: 2.0
+    described(entry);
     u16(0); // extra
     u16(0); // comment
     u16(0); // disk

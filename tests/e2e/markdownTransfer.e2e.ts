@@ -2,12 +2,12 @@
 // browser's directory picker and read into a clean installation, and, where the browser has no
 // picker, the same through a zip download and a folder input.
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readdirSync } from 'node:fs';
+import { mkdtempSync, readdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { expect, test } from 'vitest';
 import type { Page } from 'playwright-core';
-import { startBrowser } from './support/spaces';
+import { startBrowser, type Started } from './support/spaces';
 import { useTestApp } from './support/testBuild';
 import { editorText, newNote, openNote, rowTitles } from './support/workspace';
 
@@ -101,6 +101,19 @@ async function checkImported(page: Page): Promise<void> {
   expect(await editorText(page)).toContain('- [ ] Buy milk — срок 2026-05-01');
 }
 
+/** Runs an import whose folder choice `answer` makes, then checks what arrived and closes the browser. */
+async function importAndCheck(started: Started, answer: () => Promise<void>): Promise<void> {
+  try {
+    await answer();
+    await expect.poll(() => status(started.page)).toBe('Imported notes: 4');
+    await closeSettings(started.page);
+    await checkImported(started.page);
+    expect(started.errors).toEqual([]);
+  } finally {
+    await started.context.close();
+  }
+}
+
 test('a space exported through the directory picker is imported into a clean installation; a hostile space name stays inside the folder', async () => {
   const first = await open(app.newProfile('zeku-md-out-'), HOSTILE_SPACE, PICKER);
   let files: Record<string, string>;
@@ -121,7 +134,7 @@ test('a space exported through the directory picker is imported into a clean ins
   }
 
   const second = await open(app.newProfile('zeku-md-in-'), PLAIN_SPACE, PICKER);
-  try {
+  await importAndCheck(second, async () => {
     expect(await rowTitles(second.page)).toEqual([]);
     await putPickedFiles(second.page, files);
     // The chosen folder is the container, as a person would pick the exported folder itself.
@@ -131,13 +144,7 @@ test('a space exported through the directory picker is imported into a clean ins
       w.showDirectoryPicker = async () => (await (await navigator.storage.getDirectory()).getDirectoryHandle('picked')).getDirectoryHandle(name);
     }, container);
     await dataAction(second.page, 'Import Markdown folder');
-    await expect.poll(() => status(second.page)).toBe('Imported notes: 4');
-    await closeSettings(second.page);
-    await checkImported(second.page);
-    expect(second.errors).toEqual([]);
-  } finally {
-    await second.context.close();
-  }
+  });
 });
 
 test('without a directory picker the export is a zip download and a folder input brings it back', async () => {
@@ -157,17 +164,15 @@ test('without a directory picker the export is a zip download and a folder input
     await first.context.close();
   }
 
-  const container = join(unpacked, 'out', readdirSync(join(unpacked, 'out'))[0]!);
-  const second = await open(app.newProfile('zeku-md-zip-in-'), PLAIN_SPACE, NO_PICKER);
   try {
-    const chooser = second.page.waitForEvent('filechooser');
-    await dataAction(second.page, 'Import Markdown folder');
-    await (await chooser).setFiles(container);
-    await expect.poll(() => status(second.page)).toBe('Imported notes: 4');
-    await closeSettings(second.page);
-    await checkImported(second.page);
-    expect(second.errors).toEqual([]);
+    const container = join(unpacked, 'out', readdirSync(join(unpacked, 'out'))[0]!);
+    const second = await open(app.newProfile('zeku-md-zip-in-'), PLAIN_SPACE, NO_PICKER);
+    await importAndCheck(second, async () => {
+      const chooser = second.page.waitForEvent('filechooser');
+      await dataAction(second.page, 'Import Markdown folder');
+      await (await chooser).setFiles(container);
+    });
   } finally {
-    await second.context.close();
+    rmSync(unpacked, { recursive: true, force: true });
   }
 });
