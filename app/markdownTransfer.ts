@@ -5,10 +5,10 @@
 import * as Y from 'yjs';
 import { buildMarkdownExport, markdownExportFolderName, type ExportCanvas, type TextExportFile, type WorkspaceExportData } from '../core/markdownExport';
 import { prepareMarkdownImportFile } from '../core/markdownImport';
-import { zipTextFiles } from '../core/zip';
+import { zipTextFiles, ZipTooLargeError } from '../core/zip';
 import { createNoteWithBody } from './dataLifecycle';
 import { chooseFolderFiles, offerDownload } from './fileTransfer';
-import { tr } from './i18n';
+import { TranslatedError, tr } from './i18n';
 import { activeSpace } from './spaces';
 import { withNoteBody, workspace } from './store';
 import { pickBackupFolder, readMarkdownFileList, readMarkdownFolder, supportsAnyFolder, writeNestedIntoFolder, type MarkdownFolderFile } from './sync/folder';
@@ -52,6 +52,14 @@ export async function buildSpaceExport(now: Date = new Date()): Promise<TextExpo
   return files.map((file) => ({ path: `${container}/${file.path}`, content: file.content }));
 }
 
+function zipped(files: readonly TextExportFile[], now: Date): Uint8Array<ArrayBuffer> {
+  try {
+    return zipTextFiles(files, now);
+  } catch (error) {
+    throw error instanceof ZipTooLargeError ? new TranslatedError('the-export-holds-too-many-files-for-one-zip-file') : error;
+  }
+}
+
 /**
  * Writes the active space as Markdown into a folder the person picks, or offers it as a zip where
  * no folder can be picked. Returns the number of files; a cancelled choice raises an abort.
@@ -60,7 +68,7 @@ export async function exportMarkdownFolder(): Promise<number> {
   if (!supportsAnyFolder()) {
     const now = new Date();
     const files = await buildSpaceExport(now);
-    offerDownload(`${markdownExportFolderName(activeSpace().name, now)}.zip`, 'application/zip', zipTextFiles(files, now));
+    offerDownload(`${markdownExportFolderName(activeSpace().name, now)}.zip`, 'application/zip', zipped(files, now));
     return files.length;
   }
   // The picker comes first, while the click that asked for it still counts as a user gesture.

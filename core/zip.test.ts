@@ -3,7 +3,7 @@ import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterEach, describe, expect, test } from 'vitest';
-import { crc32, zipTextFiles } from './zip';
+import { crc32, zipTextFiles, ZipTooLargeError } from './zip';
 
 const dirs: string[] = [];
 afterEach(() => {
@@ -30,5 +30,11 @@ describe('zipTextFiles', () => {
     for (const file of files) expect(readFileSync(join(dir, 'x', file.path), 'utf8')).toBe(file.content);
     const listing = execFileSync('unzip', ['-l', 'out.zip'], { cwd: dir, encoding: 'utf8' });
     expect(listing).toContain('2026-01-02 03:04');
+  });
+
+  test('more entries than the classic format can count are refused, not written as a broken archive', () => {
+    const files = Array.from({ length: 65_536 }, (_, i) => ({ path: `n${i}.md`, content: '' }));
+    expect(() => zipTextFiles(files, new Date())).toThrow(ZipTooLargeError);
+    expect(zipTextFiles(files.slice(1), new Date()).byteLength).toBeGreaterThan(65_535 * 46);
   });
 });
