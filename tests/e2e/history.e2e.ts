@@ -12,7 +12,7 @@ const rows = (page: Page) => dialog(page).getByTestId('version-row');
 const diffOf = (page: Page) =>
   dialog(page)
     .getByTestId('version-diff')
-    .locator('div')
+    .locator('[data-kind]')
     .evaluateAll((lines) => lines.map((line) => `${line.getAttribute('data-kind')![0]}:${line.textContent}`));
 
 async function typeAtEnd(page: Page, text: string): Promise<void> {
@@ -89,6 +89,70 @@ test('a note edited, saved by name, compared and restored returns to its text; t
     await expect.poll(() => dialog(page).count()).toBe(0);
     await newNote(page, '# Other');
     await openNote(page, 'Plan 😀');
+    expect(errors).toEqual([]);
+  } finally {
+    await context.close();
+  }
+});
+
+type Hook = {
+  createNote(title: string, text: string): Promise<string>;
+  applyRemoteChange(noteId: string, index: number, text: string): Promise<void>;
+};
+
+test('two versions of a 10,000-line note are compared promptly, and a restore undoes the edits of both devices', async () => {
+  const profile = app.newProfile('zeku-history-long-');
+  const { context, page, errors } = await openWorkspace(app.url, profile);
+  try {
+    const text = ['# Long', ...Array.from({ length: 10_000 }, (_, i) => `line ${i} Қазақ 😀`)].join('\n');
+    await page.evaluate((body) => (window as unknown as { __zekuTest: Hook }).__zekuTest.createNote('Long', body), text);
+    await openNote(page, 'Long');
+    await page.getByTestId('note-history').click();
+    await dialog(page).getByRole('button', { name: 'Save current version' }).click();
+    const ask = page.getByRole('dialog', { name: 'Save version' });
+    await ask.getByRole('textbox').fill('whole');
+    await ask.getByRole('button', { name: 'Save' }).click();
+    await dialog(page).getByRole('button', { name: 'Close history' }).click();
+
+    // Edits far apart: the lines between them differ from nothing, yet the comparison stays bounded.
+    const noteId = (await page.locator('.note-pane').getAttribute('data-note-id'))!;
+    await page.evaluate(
+      ([id, at]) => (window as unknown as { __zekuTest: Hook }).__zekuTest.applyRemoteChange(id, at, 'remote '),
+      [noteId, text.indexOf('line 9990 ')] as const,
+    );
+    await page.getByTestId('note-field').click();
+    await page.keyboard.press('Control+Home');
+    await page.keyboard.press('End');
+    await page.keyboard.insertText(' title');
+    await expect.poll(() => editorText(page).then((now) => now?.startsWith('# Long title\n'))).toBe(true);
+    await page.getByTestId('note-history').click();
+    // From the click on the version to its comparison on screen, measured in the page.
+    const shownAfter = await rows(page)
+      .filter({ hasText: 'whole' })
+      .evaluate(
+        (row) =>
+          new Promise<number>((resolve) => {
+            const started = performance.now();
+            const shown = () => document.querySelector('[data-testid="version-diff"] [data-kind="removed"]') !== null;
+            const watch = new MutationObserver(() => {
+              if (!shown()) return;
+              watch.disconnect();
+              requestAnimationFrame(() => resolve(performance.now() - started));
+            });
+            watch.observe(document.body, { subtree: true, childList: true });
+            (row as HTMLElement).click();
+          }),
+      );
+    console.log(`comparison of two 10,000-line versions on screen ${shownAfter.toFixed(0)} ms after the click`);
+    expect(await dialog(page).getByTestId('version-diff').locator('[data-kind="removed"]').count()).toBeGreaterThan(2);
+    // Lines further down are drawn as they come into view.
+    const lastLine = dialog(page).getByTestId('version-diff').getByText('line 9999 Қазақ 😀', { exact: true });
+    expect(await lastLine.count()).toBe(0);
+    await dialog(page).getByTestId('version-detail').evaluate((box) => box.scrollTo(0, box.scrollHeight));
+    await expect.poll(() => lastLine.count()).toBe(1);
+    await dialog(page).getByRole('button', { name: 'Restore this version' }).click();
+    await expect.poll(() => dialog(page).count()).toBe(0);
+    await expect.poll(() => editorText(page)).toBe(text);
     expect(errors).toEqual([]);
   } finally {
     await context.close();

@@ -4,7 +4,7 @@
 import { useEffect, useMemo, useRef, useState } from 'react';
 import type { Id } from '../../../core/ids';
 import type { NoteVersion } from '../../../core/model';
-import { diffLines } from '../../../core/diff';
+import { diffLines, type DiffLine } from '../../../core/diff';
 import { localeTag, tr, useLanguage } from '../../i18n';
 import { listNoteVersions, nameNoteVersion, readNoteVersionText, restoreNoteVersion, saveNoteVersion } from '../../noteHistory';
 import { withNoteBody } from '../../store';
@@ -16,8 +16,44 @@ import './history.css';
 
 type Reading = { versionId: Id; text: string } | { versionId: Id; failed: true };
 
+/** Lines drawn together: a block is drawn once it comes near the view, and then stays. */
+const DIFF_BLOCK_LINES = 200;
+/** The height a block not yet drawn stands in with, per line (the diff's line height). */
+const DIFF_LINE_PX = 20;
+
+function inBlocks(lines: readonly DiffLine[]): DiffLine[][] {
+  const blocks: DiffLine[][] = [];
+  for (let at = 0; at < lines.length; at += DIFF_BLOCK_LINES) blocks.push(lines.slice(at, at + DIFF_BLOCK_LINES));
+  return blocks;
+}
+
+function DiffBlock({ lines }: { lines: readonly DiffLine[] }) {
+  const box = useRef<HTMLDivElement>(null);
+  const [drawn, setDrawn] = useState(false);
+  useEffect(() => {
+    const element = box.current;
+    if (!element || drawn) return;
+    const watch = new IntersectionObserver((entries) => {
+      if (entries.some((entry) => entry.isIntersecting)) setDrawn(true);
+    }, { rootMargin: '1200px 0px' });
+    watch.observe(element);
+    return () => watch.disconnect();
+  }, [drawn]);
+  return (
+    <div ref={box} className="diff-block" style={drawn ? undefined : { height: lines.length * DIFF_LINE_PX }}>
+      {drawn &&
+        lines.map((line, index) => (
+          <div key={index} className={`diff-${line.kind}`} data-kind={line.kind}>
+            {line.text === '' ? ' ' : line.text}
+          </div>
+        ))}
+    </div>
+  );
+}
+
 function Comparison({ past, current }: { past: string; current: string }) {
   const lines = useMemo(() => diffLines(past, current), [past, current]);
+  const blocks = useMemo(() => inBlocks(lines), [lines]);
   if (lines.length === 0) return <p className="hint">{tr('the-text-is-identical-to-the-current-version')}</p>;
   return (
     <>
@@ -25,10 +61,8 @@ function Comparison({ past, current }: { past: string; current: string }) {
         <span className="diff-removed">{tr('in-this-version')}</span> <span className="diff-added">{tr('now')}</span>
       </p>
       <div className="version-diff selectable" data-testid="version-diff">
-        {lines.map((line, index) => (
-          <div key={index} className={`diff-${line.kind}`} data-kind={line.kind}>
-            {line.text === '' ? ' ' : line.text}
-          </div>
+        {blocks.map((block, at) => (
+          <DiffBlock key={at} lines={block} />
         ))}
       </div>
     </>
