@@ -23,9 +23,9 @@ export function chooseTextFile(accept: string): Promise<string | null> {
   });
 }
 
-/** Offers the text as a file to save under the given name. */
-export function offerDownload(name: string, type: string, text: string): void {
-  const url = URL.createObjectURL(new Blob([text], { type }));
+/** Offers the contents as a file to save under the given name. */
+export function offerDownload(name: string, type: string, contents: string | Uint8Array<ArrayBuffer>): void {
+  const url = URL.createObjectURL(new Blob([contents], { type }));
   const link = document.createElement('a');
   link.href = url;
   link.download = name;
@@ -34,4 +34,29 @@ export function offerDownload(name: string, type: string, text: string): void {
   link.click();
   link.remove();
   setTimeout(() => URL.revokeObjectURL(url), 10_000);
+}
+
+/**
+ * Opens the chooser for a whole folder; its files (each with its path below the folder's own
+ * name), or null when nothing was chosen.
+ */
+export function chooseFolderFiles(): Promise<File[] | null> {
+  return new Promise((resolve) => {
+    const input = document.createElement('input');
+    input.type = 'file';
+    input.webkitdirectory = true;
+    input.multiple = true;
+    input.style.display = 'none';
+    input.addEventListener('change', () => {
+      const files = input.files ? [...input.files] : [];
+      input.remove();
+      resolve(files.length > 0 ? files : null);
+    });
+    input.addEventListener('cancel', () => {
+      input.remove();
+      resolve(null);
+    });
+    document.body.append(input);
+    input.click();
+  });
 }

@@ -213,6 +213,11 @@ export function SceneHeader({ libraryShown, libraryMounted }: { libraryShown: bo
                 <Icon name="reading" />
               </IconButton>
             )}
+            {!inTrash && (
+              <IconButton label={tr('note-history')} pressed={nav.versionsOpen} testId="note-history" onClick={() => nav.setVersionsOpen(true)}>
+                <Icon name="history" />
+              </IconButton>
+            )}
             {!inTrash && outlineAvailable && (
               <IconButton label={tr('outline')} pressed={nav.outlineOpen} onClick={() => nav.setOutlineOpen(!nav.outlineOpen)}>
                 <Icon name="outline" />

@@ -9,6 +9,7 @@ import { NotesList } from './notes/NotesList';
 import { OutlinePanel } from './notes/OutlinePanel';
 import { TagBar } from './notes/TagBar';
 import { GlobalSearch } from './search/GlobalSearch';
+import { NoteHistory } from './note/NoteHistory';
 import { Board } from './board/Board';
 import type { MainView } from './navigation';
 import { TasksPanel } from './tasks/TasksPanel';
@@ -23,7 +24,7 @@ export interface ShellMounts {
   tagBar: ComponentType | null;
   /** The outline in the right slot, while it is asked for. */
   outline: ComponentType | null;
-  /** Overlays over the workspace: global search, the wiki-link and template choosers. */
+  /** Overlays over the workspace: global search, the wiki-link and template choosers, note history. */
   overlays: readonly ComponentType[];
   /** The tasks column on the right, beside every view. */
   tasks: ComponentType | null;
@@ -37,7 +38,7 @@ export const mounts: ShellMounts = {
   backlinks: Backlinks,
   tagBar: TagBar,
   outline: OutlinePanel,
-  overlays: [GlobalSearch, Choosers],
+  overlays: [GlobalSearch, Choosers, NoteHistory],
   tasks: TasksPanel,
   views: { kanban: Board },
 };

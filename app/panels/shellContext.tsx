@@ -50,6 +50,9 @@ export interface ShellNav {
   setReadingMode(on: boolean): void;
   readonly outlineOpen: boolean;
   setOutlineOpen(open: boolean): void;
+  /** The open note's versions dialog. */
+  readonly versionsOpen: boolean;
+  setVersionsOpen(open: boolean): void;
   openSettings(): void;
   /** Inserts a template's filled-in text at the caret of the open note. */
   insertTemplate(templateId: Id): void;

@@ -34,6 +34,7 @@ export function useNavigation({ workspace, windowWidth, openSettings }: Navigati
   const hiddenViews = useSyncExternalStore(subscribeHiddenViews, readHiddenViews);
   const [focus, setFocus] = useState(false);
   const [outlineOpen, setOutlineOpen] = useState(false);
+  const [versionsOpen, setVersionsOpen] = useState(false);
   const [readingMode, setReadingModeState] = useState(() => readDevicePreference(READING_MODE_KEY) === 'true');
   const [globalSearch, setGlobalSearch] = useState<{ query: string } | null>(null);
   const [wikiChooser, setWikiChooser] = useState<{ target: string; candidates: Id[] } | null>(null);
@@ -54,6 +55,7 @@ export function useNavigation({ workspace, windowWidth, openSettings }: Navigati
     }
     setWikiChooser(null);
     setOutlineOpen(false);
+    setVersionsOpen(false);
     current.current.noteId = id;
     setNoteId(id);
     if (id) setMainView('note');
@@ -195,6 +197,8 @@ export function useNavigation({ workspace, windowWidth, openSettings }: Navigati
       setFocus,
       outlineOpen,
       setOutlineOpen,
+      versionsOpen,
+      setVersionsOpen,
       readingMode,
       setReadingMode,
       openSettings,
@@ -210,7 +214,7 @@ export function useNavigation({ workspace, windowWidth, openSettings }: Navigati
       openProject,
     }),
     [noteId, mainView, hiddenViews, noteFilter, selectNote, activateNote, navigateNoteHistory, history, openWikiTarget, changeMainView,
-      openRandomNote, globalSearch, wikiChooser, templateChooserOpen, hiddenPanels, showColumn, toggleColumn, focus, outlineOpen, readingMode,
+      openRandomNote, globalSearch, wikiChooser, templateChooserOpen, hiddenPanels, showColumn, toggleColumn, focus, outlineOpen, versionsOpen, readingMode,
       setReadingMode, openSettings, taskFocusId, taskShelf, openTaskContext, openProject],
   );
 }

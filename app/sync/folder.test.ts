@@ -7,157 +7,19 @@ import {
   isPermissionLost,
   pickBackupFolder,
   pruneFolderFiles,
+  readMarkdownFileList,
   readMarkdownFolder,
   regainFolderAccess,
   removeOtherTemporaryBackups,
   revealFolder,
   writeIntoFolder,
   writeNestedIntoFolder,
-  type DirectoryHandle,
-  type FileHandle,
   type FolderTarget,
 } from './folder';
+import { fakeShell } from '../testing/fakeShell';
+import { MemoryFile, MemoryFolder } from '../testing/memoryFolder';
 
 const globals = globalThis as Record<string, unknown>;
-
-/**
- * A shell whose file commands act on a real temporary folder. Like the native side, it answers
- * only inside folders granted in this "process" and only approves what its picker returned.
- */
-function fakeShell(root: string) {
-  const approved = new Set<string>();
-  const granted = new Set<string>();
-  const sent: string[] = [];
-  let nextPick: string | null = null;
-  const inside = (path: string) => {
-    if (![...granted].some((folder) => path === folder || path.startsWith(`${folder}/`))) {
-      throw new Error(`path is outside the allowed scope: ${path}`);
-    }
-  };
-  const commands: Record<string, (args: Record<string, unknown>) => unknown> = {
-    pick_backup_folder: () => {
-      if (nextPick === null) return null;
-      approved.add(nextPick);
-      granted.add(nextPick);
-      return nextPick;
-    },
-    allow_folder: ({ path }) => {
-      if (!approved.has(path as string)) throw new Error('folder was not approved by the native picker');
-      granted.add(path as string);
-      return null;
-    },
-    'fs.read_dir': ({ path }) => {
-      inside(path as string);
-      // Listing order is whatever the file system keeps; reversed here so nothing leans on it.
-      return readdirSync(path as string, { withFileTypes: true }).reverse().map((entry) => ({
-        name: entry.name,
-        isDirectory: entry.isDirectory(),
-        isFile: entry.isFile(),
-        isSymlink: entry.isSymbolicLink(),
-      }));
-    },
-    'fs.read_text_file': ({ path }) => (inside(path as string), readFileSync(path as string, 'utf8')),
-    'fs.write_text_file': ({ path, contents }) => {
-      inside(path as string);
-      writeFileSync(path as string, contents as string);
-      return null;
-    },
-    'fs.mkdir': ({ path, recursive }) => (inside(path as string), mkdirSync(path as string, { recursive: !!recursive }), null),
-    'fs.remove': ({ path }) => (inside(path as string), rmSync(path as string), null),
-    'opener.reveal_item_in_dir': () => null,
-  };
-  globals.window = {
-    __ZEKU_SHELL__: { label: 'main', platform: 'linux', version: '1', identifier: 'x' },
-    webkit: {
-      messageHandlers: {
-        zeku: {
-          postMessage: async ({ cmd, args }: { cmd: string; args: Record<string, unknown> }) => {
-            sent.push(cmd);
-            const command = commands[cmd];
-            if (!command) throw new Error(`unknown command ${cmd}`);
-            return command(args);
-          },
-        },
-      },
-    },
-  };
-  return {
-    sent,
-    approved,
-    pickNext(path: string | null) {
-      nextPick = path;
-    },
-    restart() {
-      granted.clear();
-    },
-    root,
-  };
-}
-
-/** An in-memory directory handle as a browser hands it over. */
-class MemoryFolder implements DirectoryHandle {
-  readonly kind = 'directory' as const;
-  readonly children = new Map<string, MemoryFolder | MemoryFile>();
-  permission: PermissionState = 'granted';
-  constructor(readonly name: string) {}
-  async getDirectoryHandle(name: string, options?: { create?: boolean }): Promise<DirectoryHandle> {
-    let child = this.children.get(name);
-    if (!child && options?.create) this.children.set(name, (child = new MemoryFolder(name)));
-    if (!(child instanceof MemoryFolder)) throw new DOMException(name, 'NotFoundError');
-    return child;
-  }
-  async getFileHandle(name: string, options?: { create?: boolean }): Promise<FileHandle> {
-    let child = this.children.get(name);
-    if (!child && options?.create) this.children.set(name, (child = new MemoryFile(name, '')));
-    if (!(child instanceof MemoryFile)) throw new DOMException(name, 'NotFoundError');
-    return child;
-  }
-  async *entries(): AsyncIterable<[string, MemoryFolder | MemoryFile]> {
-    yield* this.children.entries();
-  }
-  async *keys(): AsyncIterable<string> {
-    yield* this.children.keys();
-  }
-  async removeEntry(name: string): Promise<void> {
-    this.children.delete(name);
-  }
-  async queryPermission(): Promise<PermissionState> {
-    return this.permission;
-  }
-  async requestPermission(): Promise<PermissionState> {
-    return this.permission;
-  }
-  file(path: string, contents: string): this {
-    const pieces = path.split('/');
-    const name = pieces.pop() as string;
-    let folder: MemoryFolder = this;
-    for (const piece of pieces) {
-      let next = folder.children.get(piece);
-      if (!next) folder.children.set(piece, (next = new MemoryFolder(piece)));
-      folder = next as MemoryFolder;
-    }
-    folder.children.set(name, new MemoryFile(name, contents));
-    return this;
-  }
-}
-
-class MemoryFile implements FileHandle {
-  readonly kind = 'file' as const;
-  constructor(
-    readonly name: string,
-    public contents: string,
-  ) {}
-  async getFile() {
-    return { text: async () => this.contents };
-  }
-  async createWritable() {
-    let written = '';
-    return {
-      write: async (data: string) => void (written += data),
-      close: async () => void (this.contents = written),
-    };
-  }
-}
 
 function put(root: string, relative: string, contents = 'x') {
   const path = join(root, relative);
@@ -345,5 +207,31 @@ describe('a folder handed over by the browser', () => {
     await removeOtherTemporaryBackups(target, 'zeku-backup-temp-2026-01-02-10-00-00.zeku');
     await pruneFolderFiles(target, () => true, 0);
     expect([...folder.children.keys()]).toEqual(['zeku-backup-temp-2026-01-02-10-00-00.zeku', 'zeku-backup-monthly-2026-01-01.zeku']);
+  });
+});
+
+describe('a folder handed over through a file input', () => {
+  const picked = (path: string, contents = path) => ({ webkitRelativePath: path, name: path.split('/').pop()!, text: async () => contents });
+
+  test('gives the paths inside the chosen folder, sorted, without ignored entries or other files', async () => {
+    const files = await readMarkdownFileList([
+      picked('Vault/z.md'),
+      picked('Vault/Работа/План.MD'),
+      picked('Vault/.obsidian/x.md'),
+      picked('Vault/a/node_modules/y.md'),
+      picked('Vault/notes.txt'),
+      picked('Vault/a/b.md'),
+    ]);
+    expect(files).toEqual([
+      { path: 'a/b.md', contents: 'Vault/a/b.md' },
+      { path: 'z.md', contents: 'Vault/z.md' },
+      { path: 'Работа/План.MD', contents: 'Vault/Работа/План.MD' },
+    ]);
+  });
+
+  test('the 10,001st Markdown file is refused', async () => {
+    const many = Array.from({ length: 10_001 }, (_, i) => picked(`Big/n${i}.md`, ''));
+    await expect(readMarkdownFileList(many)).rejects.toThrow('The folder holds more than 10,000 Markdown files');
+    await expect(readMarkdownFileList(many.slice(1))).resolves.toHaveLength(10_000);
   });
 });

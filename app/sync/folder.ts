@@ -180,11 +180,7 @@ export async function writeNestedIntoFolder(target: FolderTarget, relativePath: 
 export async function readMarkdownFolder(): Promise<MarkdownFolderFile[]> {
   const target = await pickBackupFolder();
   if (!target) throw new DOMException(tr('selection-cancelled'), 'AbortError');
-  const files: MarkdownFolderFile[] = [];
-  const add = (path: string, contents: string) => {
-    if (files.length >= MAX_MARKDOWN_FILES) throw new FolderError('the-folder-holds-more-than-10000-markdown-files');
-    files.push({ path, contents });
-  };
+  const { files, add } = markdownCollector();
   if (target.kind === 'path') {
     const root = requirePath(target);
     await allowFolder(root);
@@ -194,10 +190,46 @@ export async function readMarkdownFolder(): Promise<MarkdownFolderFile[]> {
     if (typeof handle.entries !== 'function') throw new FolderError('this-platform-cannot-read-the-chosen-folder');
     await walkHandle(handle, '', add);
   }
-  return files.sort((a, b) => a.path.localeCompare(b.path));
+  return sortedByPath(files);
 }
 
 type AddFile = (path: string, contents: string) => void;
+
+/** Collects files up to the limit; the next one raises. */
+function markdownCollector(): { files: MarkdownFolderFile[]; add: AddFile } {
+  const files: MarkdownFolderFile[] = [];
+  const add = (path: string, contents: string) => {
+    if (files.length >= MAX_MARKDOWN_FILES) throw new FolderError('the-folder-holds-more-than-10000-markdown-files');
+    files.push({ path, contents });
+  };
+  return { files, add };
+}
+
+function sortedByPath(files: MarkdownFolderFile[]): MarkdownFolderFile[] {
+  return files.sort((a, b) => a.path.localeCompare(b.path));
+}
+
+/** A file handed over by a folder input: its path begins with the chosen folder's own name. */
+export interface PickedFolderFile {
+  readonly webkitRelativePath: string;
+  readonly name: string;
+  text(): Promise<string>;
+}
+
+/**
+ * The Markdown files of a folder handed over through a file input, where the browser has no
+ * directory picker: the same files, paths and order a walk of that folder gives.
+ */
+export async function readMarkdownFileList(picked: Iterable<PickedFolderFile>): Promise<MarkdownFolderFile[]> {
+  const { files, add } = markdownCollector();
+  for (const file of picked) {
+    const segments = (file.webkitRelativePath || file.name).split('/');
+    const inside = segments.length > 1 ? segments.slice(1) : segments;
+    if (inside.some((segment) => IGNORED_ENTRIES.has(segment)) || !MARKDOWN_NAME.test(inside[inside.length - 1] ?? '')) continue;
+    add(inside.join('/'), await file.text());
+  }
+  return sortedByPath(files);
+}
 
 function relative(prefix: string, name: string): string {
   return prefix ? `${prefix}/${name}` : name;

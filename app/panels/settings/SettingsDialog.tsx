@@ -7,6 +7,7 @@ import { version } from '../../../package.json';
 import { shellPresent } from '../../native';
 import { Dialog } from '../ui/Dialog';
 import { AppearanceBlock, EditorBlock, LanguageBlock, ServiceTagsBlock, ViewsBlock } from './interfaceBlocks';
+import { MarkdownTransfer } from './MarkdownTransfer';
 import { SpaceSection } from './SpaceSection';
 import { SyncSection } from './SyncSection';
 import { INTERFACE_BLOCKS, SECTION_TITLES, availableSections, shownSection, type InterfaceBlock, type SettingsSection } from './settingsSections';
@@ -55,7 +56,12 @@ function StorageUse() {
 }
 
 function DataSection() {
-  return <StorageUse />;
+  return (
+    <>
+      {storageUseShown() && <StorageUse />}
+      <MarkdownTransfer />
+    </>
+  );
 }
 
 /** Whether the platform reports storage use: never in the desktop shell, whose data folder has no quota. */
@@ -67,7 +73,7 @@ const SECTIONS: Partial<Record<SettingsSection, { content: ComponentType; offere
   space: { content: SpaceSection, offered: () => true },
   sync: { content: SyncSection, offered: () => true },
   view: { content: InterfaceSection, offered: () => true },
-  data: { content: DataSection, offered: storageUseShown },
+  data: { content: DataSection, offered: () => true },
 };
 
 export interface SettingsDialogProps {

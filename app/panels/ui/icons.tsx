@@ -10,6 +10,7 @@ const PATHS = {
   trash: 'M4 7h16 M9 7V4h6v3 M6 7l1 13h10l1-13',
   kanban: 'M4 4h4v16H4z M10 4h4v11h-4z M16 4h4v7h-4z',
   pencil: 'M4 20l1-5L16 4l4 4L9 19z M14 6l4 4',
+  history: 'M4 12a8 8 0 1 0 2.3-5.6 M4 4v4h4 M12 8v4l3 2',
 } as const;
 
 export type IconName = keyof typeof PATHS;
