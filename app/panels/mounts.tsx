@@ -10,6 +10,8 @@ import { OutlinePanel } from './notes/OutlinePanel';
 import { TagBar } from './notes/TagBar';
 import { GlobalSearch } from './search/GlobalSearch';
 import { Board } from './board/Board';
+import { CalendarPanel } from '../calendar/CalendarPanel';
+import { DailyReminder } from '../calendar/DailyReminder';
 import type { MainView } from './navigation';
 import { TasksPanel } from './tasks/TasksPanel';
 
@@ -37,7 +39,7 @@ export const mounts: ShellMounts = {
   backlinks: Backlinks,
   tagBar: TagBar,
   outline: OutlinePanel,
-  overlays: [GlobalSearch, Choosers],
+  overlays: [GlobalSearch, Choosers, DailyReminder],
   tasks: TasksPanel,
-  views: { kanban: Board },
+  views: { calendar: CalendarPanel, kanban: Board },
 };

@@ -9,6 +9,8 @@ import { Dialog } from '../ui/Dialog';
 import { AppearanceBlock, EditorBlock, LanguageBlock, ServiceTagsBlock, ViewsBlock } from './interfaceBlocks';
 import { SpaceSection } from './SpaceSection';
 import { SyncSection } from './SyncSection';
+import { CalendarBlock } from './CalendarBlock';
+import { ReminderField } from '../../calendar/ReminderField';
 import { INTERFACE_BLOCKS, SECTION_TITLES, availableSections, shownSection, type InterfaceBlock, type SettingsSection } from './settingsSections';
 
 const BLOCKS: Partial<Record<InterfaceBlock, ComponentType>> = {
@@ -16,6 +18,7 @@ const BLOCKS: Partial<Record<InterfaceBlock, ComponentType>> = {
   appearance: AppearanceBlock,
   editor: EditorBlock,
   language: LanguageBlock,
+  calendar: CalendarBlock,
   serviceTags: ServiceTagsBlock,
 };
 
@@ -67,6 +70,7 @@ const SECTIONS: Partial<Record<SettingsSection, { content: ComponentType; offere
   space: { content: SpaceSection, offered: () => true },
   sync: { content: SyncSection, offered: () => true },
   view: { content: InterfaceSection, offered: () => true },
+  reminder: { content: ReminderField, offered: () => true },
   data: { content: DataSection, offered: storageUseShown },
 };
 
