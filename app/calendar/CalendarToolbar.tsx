@@ -1,14 +1,14 @@
 // The calendar's toolbar: the two shelf toggles, the period navigation centred on the bar, and the
 // view tabs, which fold into one menu button when the header is narrow.
-import { useLayoutEffect, useState } from 'react';
-import { tr, type TranslationKey } from '../i18n';
+import { useLayoutEffect, useRef, useState } from 'react';
+import { tr, useLanguage, type TranslationKey } from '../i18n';
 import { MenuButton, MenuItem } from '../panels/ui/Menu';
 import type { CalendarShelf } from './calendarPrefs';
 import type { CalendarView } from './dates';
 
 export const VIEW_TITLES: Readonly<Record<CalendarView, TranslationKey>> = { day: 'day', '3day': '3-days', week: 'week', month: 'month', year: 'year' };
 
-/** At or below this header width the view tabs fold into one button. */
+/** At or below this header width the view tabs fold into one button; they also fold where they would not fit. */
 export const TABS_FOLD_WIDTH = 640;
 
 export interface CalendarToolbarProps {
@@ -25,13 +25,25 @@ export interface CalendarToolbarProps {
 }
 
 export function CalendarToolbar({ measured, title, view, views, shelves, toggleShelf, step, goToday, chooseView }: CalendarToolbarProps) {
+  const [language] = useLanguage();
   const [folded, setFolded] = useState(false);
+  const side = useRef<HTMLDivElement>(null);
+  const tabs = useRef<HTMLDivElement>(null);
+  // The tabs' width as last drawn: while folded they are not there to measure.
+  const tabsWidth = useRef(0);
   useLayoutEffect(() => {
     if (!measured || typeof ResizeObserver === 'undefined') return;
-    const observer = new ResizeObserver(() => setFolded(measured.getBoundingClientRect().width <= TABS_FOLD_WIDTH));
+    const decide = () => {
+      if (tabs.current) tabsWidth.current = tabs.current.getBoundingClientRect().width;
+      const room = side.current?.getBoundingClientRect().width ?? Number.POSITIVE_INFINITY;
+      setFolded(measured.getBoundingClientRect().width <= TABS_FOLD_WIDTH || tabsWidth.current > room + 0.5);
+    };
+    decide();
+    const observer = new ResizeObserver(decide);
     observer.observe(measured);
+    if (side.current) observer.observe(side.current);
     return () => observer.disconnect();
-  }, [measured]);
+  }, [measured, views, language]);
   return (
     <div className="calendar-toolbar" data-testid="calendar-toolbar">
       <div className="calendar-toolbar-side">
@@ -53,7 +65,7 @@ export function CalendarToolbar({ measured, title, view, views, shelves, toggleS
           ›
         </button>
       </div>
-      <div className="calendar-toolbar-side end">
+      <div ref={side} className="calendar-toolbar-side end">
         {folded ? (
           <MenuButton
             label={tr('calendar-view')}
@@ -81,7 +93,7 @@ export function CalendarToolbar({ measured, title, view, views, shelves, toggleS
             }
           </MenuButton>
         ) : (
-          <div className="calendar-tabs" role="group" aria-label={tr('calendar-view')}>
+          <div ref={tabs} className="calendar-tabs" role="group" aria-label={tr('calendar-view')}>
             {views.map((each) => (
               <button key={each} type="button" className="choice" aria-pressed={each === view} onClick={() => chooseView(each)}>
                 {tr(VIEW_TITLES[each])}

@@ -132,7 +132,7 @@ export function YearView(props: ViewProps) {
               const counts = dayCounts(byDate.get(date));
               const label = tr('completed-value-remaining-value', { done: counts.done, pending: counts.pending });
               return (
-                <span className="year-counts" role="img" aria-label={label} title={label}>
+                <span className={counts.done + counts.pending === 0 ? 'year-counts empty' : 'year-counts'} role="img" aria-label={label} title={label}>
                   <span className="year-done">{counts.done}</span>
                   <span className="year-pending">{counts.pending}</span>
                 </span>
