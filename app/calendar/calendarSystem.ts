@@ -120,8 +120,23 @@ export interface LabelParts {
   year?: boolean;
 }
 
+// Grids redraw hundreds of labels at a time (the year view announces every day); each is formatted once.
+const LABEL_CACHE_LIMIT = 50_000;
+const labels = new Map<string, string>();
+
 /** A date's label in the locale and calendar system. */
 export function formatCalendarLabel(date: CalendarDate, locale: string, system: CalendarSystem, parts: LabelParts): string {
+  const key = `${locale}|${system}|${parts.weekday ?? ''}|${parts.day ? 'd' : ''}|${parts.month ?? ''}|${parts.year ? 'y' : ''}|${date}`;
+  let label = labels.get(key);
+  if (label === undefined) {
+    if (labels.size >= LABEL_CACHE_LIMIT) labels.clear();
+    label = labelOf(date, locale, system, parts);
+    labels.set(key, label);
+  }
+  return label;
+}
+
+function labelOf(date: CalendarDate, locale: string, system: CalendarSystem, parts: LabelParts): string {
   const options: Intl.DateTimeFormatOptions = {
     ...(parts.weekday ? { weekday: parts.weekday } : {}),
     ...(parts.day ? { day: 'numeric' } : {}),
