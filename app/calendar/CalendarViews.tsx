@@ -6,9 +6,9 @@ import type { CalendarDate, Task } from '../../core/model';
 import { tr } from '../i18n';
 import { DayComposer } from './CalendarCard';
 import { dayCounts } from './calendarDays';
-import { calendarMonthName, formatCalendarLabel, sameCalendarMonth, shiftCalendarMonth, startOfCalendarYear, type CalendarSystem } from './calendarSystem';
+import { calendarDayNumber, calendarMonthName, formatCalendarLabel, sameCalendarMonth, shiftCalendarMonth, startOfCalendarYear, type CalendarSystem } from './calendarSystem';
 import { capitalise, type CalendarView, type WeekStart } from './dates';
-import { dayNumber, MonthGrid } from './MonthGrid';
+import { MonthGrid } from './MonthGrid';
 
 export interface CardStyle {
   checkbox: boolean;
@@ -40,7 +40,7 @@ function DayColumn({ date, props, composer, checkbox }: { date: CalendarDate; pr
     <section className={date === today ? 'calendar-day today' : 'calendar-day'} data-calendar-date={date} aria-label={fullDate(date, locale, system)}>
       <header className="calendar-day-head">
         <span className="calendar-day-weekday">{formatCalendarLabel(date, locale, system, { weekday: 'short' })}</span>
-        <span className="calendar-day-number">{dayNumber(date, system)}</span>
+        <span className="calendar-day-number">{calendarDayNumber(date, system)}</span>
         {view !== 'day' && <span className="calendar-day-month">{formatCalendarLabel(date, locale, system, { month: 'short' })}</span>}
       </header>
       {composer && <DayComposer date={date} label={fullDate(date, locale, system)} onCreate={props.create} />}

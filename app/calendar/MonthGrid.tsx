@@ -3,27 +3,9 @@
 // under its number by the caller.
 import { memo, useMemo, type ReactNode } from 'react';
 import { localeTag, useLanguage } from '../i18n';
-import { formatCalendarLabel, hijriParts, monthGridDatesForSystem, sameCalendarMonth, type CalendarSystem } from './calendarSystem';
-import { addDays, formatDate, type CalendarDate, type WeekStart } from './dates';
+import { calendarDayNumber, formatCalendarLabel, monthGridDatesForSystem, sameCalendarMonth, type CalendarSystem } from './calendarSystem';
+import { weekdayHeadings, type CalendarDate, type WeekStart } from './dates';
 import './calendar.css';
-
-// A Sunday: the reference week the weekday names are read from.
-const REFERENCE_SUNDAY = '2024-01-07';
-
-/** The seven headings for the week start: short names without their dot, two letters when compact, or the narrow one-letter names. */
-export function weekdayHeadings(locale: string, weekStart: WeekStart, form: 'short' | 'compact' | 'narrow'): string[] {
-  const first = weekStart === 'sunday' ? 0 : 1;
-  return Array.from({ length: 7 }, (_, i) => {
-    const date = addDays(REFERENCE_SUNDAY, first + i);
-    if (form === 'narrow') return formatDate(date, locale, { weekday: 'narrow' });
-    const name = formatDate(date, locale, { weekday: 'short' }).replace('.', '');
-    return form === 'compact' ? name.slice(0, 2) : name;
-  });
-}
-
-export function dayNumber(date: CalendarDate, system: CalendarSystem): number {
-  return system === 'hijri' ? hijriParts(date).day : Number(date.slice(8));
-}
 
 export interface MonthGridProps {
   /** Any day of the month to show (by the calendar system). */
@@ -72,7 +54,7 @@ export const MonthGrid = memo(function MonthGrid({ month, selected, today, compa
               tabIndex={compact && outside ? -1 : undefined}
               onClick={onSelect ? () => onSelect(date) : undefined}
             >
-              {dayNumber(date, system)}
+              {calendarDayNumber(date, system)}
             </button>
             {renderDay?.(date)}
           </div>

@@ -51,6 +51,11 @@ export function hijriParts(date: CalendarDate): HijriParts {
   return result;
 }
 
+/** The number a grid shows for a day. */
+export function calendarDayNumber(date: CalendarDate, system: CalendarSystem): number {
+  return system === 'hijri' ? hijriParts(date).day : Number(date.slice(8));
+}
+
 export function sameCalendarMonth(a: CalendarDate, b: CalendarDate, system: CalendarSystem): boolean {
   if (system === 'gregorian') return sameMonth(a, b);
   const x = hijriParts(a);

@@ -13,6 +13,7 @@ import {
   shiftCalendarAnchor,
   startOfWeek,
   weekday,
+  weekdayHeadings,
   type CalendarView,
 } from './dates';
 
@@ -161,4 +162,14 @@ test('compact titles use short months and leave out the current year', () => {
     'Mar 5',
   ]);
   expect([title('month', '2027-03-05', 'ru-RU', true), title('week', '2026-12-28', 'en-US', true)]).toEqual(['Март 2027', 'Dec 28, 2026 — Jan 10, 2027']);
+});
+
+test.each([
+  ['en-US', 'monday', 'short', ['Mon', 'Tue', 'Wed', 'Thu', 'Fri', 'Sat', 'Sun']],
+  ['en-US', 'sunday', 'short', ['Sun', 'Mon', 'Tue', 'Wed', 'Thu', 'Fri', 'Sat']],
+  ['en-US', 'sunday', 'narrow', ['S', 'M', 'T', 'W', 'T', 'F', 'S']],
+  ['ru-RU', 'monday', 'compact', ['пн', 'вт', 'ср', 'чт', 'пт', 'сб', 'вс']],
+  ['kk-Latn-KZ', 'monday', 'short', ['ds', 'ss', 'sr', 'bs', 'jm', 'sb', 'js']],
+] as const)('weekday headings in %s starting on %s (%s)', (locale, start, form, expected) => {
+  expect(weekdayHeadings(locale, start, form)).toEqual(expected);
 });

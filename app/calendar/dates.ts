@@ -211,6 +211,20 @@ function monthInDate(date: CalendarDate, locale: string, form: 'long' | 'short')
   return inScript(part?.value ?? '', locale);
 }
 
+// A Sunday: the reference week the weekday names are read from.
+const REFERENCE_SUNDAY = '2024-01-07';
+
+/** The seven grid headings for the week start: short names without their dot, cut to two letters when compact, or the narrow one-letter names. */
+export function weekdayHeadings(locale: string, weekStart: WeekStart, form: 'short' | 'compact' | 'narrow'): string[] {
+  const first = weekStart === 'sunday' ? 0 : 1;
+  return Array.from({ length: 7 }, (_, i) => {
+    const date = addDays(REFERENCE_SUNDAY, first + i);
+    if (form === 'narrow') return formatDate(date, locale, { weekday: 'narrow' });
+    const name = formatDate(date, locale, { weekday: 'short' }).replace('.', '');
+    return form === 'compact' ? name.slice(0, 2) : name;
+  });
+}
+
 /** "today", "tomorrow", "yesterday", else the day number and the short month. */
 export function formatShortDate(date: CalendarDate, today: CalendarDate, locale: string): string {
   const distance = daysBetween(today, date);

@@ -7,7 +7,7 @@ import type { Locator, Page } from 'playwright-core';
 import { useTestApp } from './support/testBuild';
 import { editorText, newNote, openWorkspace } from './support/workspace';
 import { mouseDrag, pointIn } from './support/pointer';
-import { addTasks, seedTasks, storedTask, taskRow } from './support/tasks';
+import { addTasks, seedTasks, storedTask, taskRow, updateTask } from './support/tasks';
 
 const app = useTestApp();
 
@@ -62,7 +62,7 @@ test('a tree task dragged onto a day of the 3-day view is scheduled there, Arrow
       { title: 'Later', due: '2026-03-10' },
       { title: 'Earlier', due: '2026-02-20', status: 'doing' },
     ]);
-    await page.evaluate((id) => (window as unknown as { __zekuTest: { tasks: { update(id: string, patch: object): Promise<void> } } }).__zekuTest.tasks.update(id, { archivedAt: '2026-03-04T09:00:00.000Z' }), archived);
+    await updateTask(page, archived!, { archivedAt: '2026-03-04T09:00:00.000Z' });
     await addTasks(page, 'Plan trip');
     await openCalendar(page, '3 days');
     // The anchor (today) is the middle column.
@@ -143,8 +143,9 @@ test('the week start and the Hijri system change the open grids at once, without
 
     await openInterfaceSettings(page);
     await page.getByRole('radiogroup', { name: 'Start of week' }).getByRole('radio', { name: 'Sunday' }).click();
-    await closeSettings(page);
+    // The grid behind the open dialog follows at once.
     await expect.poll(async () => (await gridDates())[0]).toBe('2026-03-01');
+    await closeSettings(page);
     expect(await headings()).toEqual(['Sun', 'Mon', 'Tue', 'Wed', 'Thu', 'Fri', 'Sat']);
     await chooseView(page, 'Week');
     await expect.poll(() => page.locator('.calendar-body [data-calendar-date]').first().getAttribute('data-calendar-date')).toBe('2026-03-01');
@@ -156,13 +157,13 @@ test('the week start and the Hijri system change the open grids at once, without
     const hijriDay = async (date: string) => Number(await hijri(date, { day: 'numeric' }));
     await openInterfaceSettings(page);
     await page.getByRole('radiogroup', { name: 'Calendar system' }).getByRole('radio', { name: 'Hijri' }).click();
-    await closeSettings(page);
     await expect.poll(async () => periodTitle(page)).toBe(`${await hijri('2026-03-05', { month: 'long' })} ${await hijri('2026-03-05', { year: 'numeric' }).then((y) => y.replace(/\D/g, ''))}`);
     const firstRowHasDayOne = async () => {
       const dates = (await gridDates()) as string[];
       const firstRow = await Promise.all(dates.slice(0, 7).map(hijriDay));
       return { headStart: dates[0], dayOneInFirstRow: firstRow.includes(1), first: dates[0] };
     };
+    await closeSettings(page);
     const before = await firstRowHasDayOne();
     expect(before.dayOneInFirstRow).toBe(true);
     expect(await page.evaluate((d) => new Date(`${d}T12:00:00Z`).getUTCDay(), before.first)).toBe(0);
