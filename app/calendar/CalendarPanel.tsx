@@ -10,7 +10,7 @@ import { useForeignDropTarget } from '../panels/drag/useForeignDropTarget';
 import { useTreeDrag } from '../panels/drag/useTreeDrag';
 import { useQuery } from '../panels/hooks';
 import { useShell } from '../panels/shellContext';
-import { dropIntoTaskTree } from '../panels/tasks/dropIntoTaskTree';
+import { dropOnTasksColumn } from '../panels/tasks/dropIntoTaskTree';
 import { TaskContextMenu, taskMenuPlace } from '../panels/tasks/TaskContextMenu';
 import { projectColors, projectTint, taskBreadcrumb, taskForest } from '../panels/tasks/taskTree';
 import { useTaskRecords } from '../panels/tasks/useTaskRecords';
@@ -75,10 +75,7 @@ export function CalendarPanel() {
     onZoneDrop: (dragged, value, point, attribute) => {
       if (attribute === 'data-calendar-date') {
         if (isCalendarDateZone(value)) workspace.moveCalendarTask(dragged, value);
-      } else if (attribute === 'data-task-drop') {
-        if (value === 'archive') workspace.archiveTask(dragged);
-        else if (value === 'trash') workspace.trashTask(dragged);
-      } else dropIntoTaskTree(workspace, dragged, value, point);
+      } else dropOnTasksColumn(workspace, dragged, value, point, attribute);
     },
   });
   const foreign = useForeignDropTarget(root, 'data-calendar-task-id', drag.state.draggingId !== null);

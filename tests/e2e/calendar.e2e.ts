@@ -285,3 +285,65 @@ test('the daily reminder shows once per reminder day, which turns at 06:00, and 
     await context.close();
   }
 }, 120_000);
+
+test('from 31 January the month view moves to February and the day view then shows its last day; the shelves, the card menu and the year view', async () => {
+  const { context, page, errors } = await openWorkspace(app.url, app.newProfile('zeku-calendar-month-'), { clock: new Date(2026, 0, 31, 10, 0) });
+  try {
+    await openCalendar(page, 'Month');
+    expect(await periodTitle(page)).toBe('January 2026');
+    await toolbar(page).getByRole('button', { name: 'Next period' }).click();
+    await expect.poll(() => periodTitle(page)).toBe('February 2026');
+    await chooseView(page, 'Day');
+    await expect.poll(() => periodTitle(page)).toBe('February 28, 2026');
+    expect(await page.getByTestId('calendar-title').getAttribute('title')).toBe('Today');
+    await page.getByTestId('calendar-title').click();
+    await expect.poll(() => periodTitle(page)).toBe('January 31, 2026');
+
+    // The undated shelf: an iteration is named by its cycle; empty, it says so.
+    await toolbar(page).getByRole('button', { name: 'No date' }).click();
+    await expect.poll(() => page.locator('[data-shelf="unscheduled"]').textContent()).toBe('Every task has a date.');
+    const [cycle] = await seedTasks(page, [{ title: 'Run', kind: 'cycle', cycle: { label: 'Lap', count: 2 } }]);
+    await seedTasks(page, [
+      { title: 'Lap 1', kind: 'iteration', parentId: cycle, order: 1024 },
+      { title: 'Lap 2', kind: 'iteration', parentId: cycle, order: 2048 },
+      { title: 'Loose' },
+    ]);
+    await expect.poll(() => shelfTitles(page, 'unscheduled')).toEqual(['Run / Lap 1', 'Loose']);
+    // Dropped on today's column it takes that date, and the next iteration comes up.
+    const shelfCard = page.locator('[data-shelf="unscheduled"] [data-calendar-task-id]').first();
+    await mouseDrag(page, await pointIn(shelfCard), await pointIn(day(page, '2026-01-31'), 0.7));
+    await expect.poll(() => dayTitles(page, '2026-01-31')).toEqual(['Lap 1']);
+    await expect.poll(() => shelfTitles(page, 'unscheduled')).toEqual(['Run / Lap 2', 'Loose']);
+    expect(await calCard(page, 'Lap 1').locator('.card-breadcrumb').textContent()).toBe('Run');
+
+    // The month view's cards have no checkbox: their menu offers "Mark as done", and "Remove date".
+    await chooseView(page, 'Month');
+    await calCard(page, 'Lap 1').click({ button: 'right' });
+    await page.getByRole('menuitem', { name: 'Mark as done' }).click();
+    await expect.poll(async () => (await storedTask(page, 'Lap 1'))?.status).toBe('done');
+    await calCard(page, 'Lap 1').click({ button: 'right' });
+    await page.getByRole('menuitem', { name: 'Remove date' }).click();
+    await expect.poll(async () => (await storedTask(page, 'Lap 1'))?.due).toBeUndefined();
+    await expect.poll(() => calCard(page, 'Lap 1').count()).toBe(0);
+
+    // The year: a day's counts, a click on a day opens it, the month's name opens the month.
+    await seedTasks(page, [
+      { title: 'Done one', due: '2026-03-10', status: 'done' },
+      { title: 'Open one', due: '2026-03-10' },
+      { title: 'Open two', due: '2026-03-10' },
+    ]);
+    await chooseView(page, 'Year');
+    expect(await periodTitle(page)).toBe('2026');
+    const counts = page.locator('.calendar-year .month-cell:not(.outside)[data-calendar-date="2026-03-10"] .year-counts');
+    expect(await counts.getAttribute('aria-label')).toBe('Completed: 1; remaining: 2');
+    await page.locator('.calendar-year .month-cell:not(.outside)[data-calendar-date="2026-03-10"] .month-day').click();
+    await expect.poll(() => periodTitle(page)).toBe('March 10, 2026');
+    expect(await dayTitles(page, '2026-03-10')).toEqual(['Open one', 'Open two', 'Done one']);
+    await chooseView(page, 'Year');
+    await page.getByRole('button', { name: 'April', exact: true }).click();
+    await expect.poll(() => periodTitle(page)).toBe('April 2026');
+    expect(errors).toEqual([]);
+  } finally {
+    await context.close();
+  }
+}, 90_000);
