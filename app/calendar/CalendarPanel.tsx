@@ -111,7 +111,8 @@ export function CalendarPanel() {
     <CalendarCard
       key={task.id}
       task={task}
-      breadcrumb={style.shelf ? undefined : taskBreadcrumb(task, forest.byId, untitled)}
+      // Shelf cards and the month's small cards go without the path; the title says enough there.
+      breadcrumb={style.shelf || style.compact ? undefined : taskBreadcrumb(task, forest.byId, untitled)}
       title={style.shelf ? shelfTitle(task, forest.byId, { untitled, cycle: tr('cycle') }) : task.title.trim() === '' ? untitled : task.title}
       tint={projectTint(task, colors)}
       mark={mark && task.due !== undefined ? dropClass(mark, task.id) : ''}
