@@ -199,7 +199,7 @@ test('the week start and the Hijri system change the open grids at once, without
   }
 }, 90_000);
 
-test('the date picker in the task menu sets and removes a due date, its pop-over placed inside the window', async () => {
+test('the date picker sets and removes a due date from the task menu and the task page, its pop-over placed inside the window', async () => {
   const { context, page, errors } = await openWorkspace(app.url, app.newProfile('zeku-calendar-picker-'), { clock: MORNING });
   try {
     await addTasks(page, 'Call');
@@ -223,6 +223,18 @@ test('the date picker in the task menu sets and removes a due date, its pop-over
     await page.getByRole('menuitem', { name: 'Date: Apr 9' }).click();
     await page.getByTestId('date-popover').getByRole('button', { name: 'No date' }).click();
     await expect.poll(async () => (await storedTask(page, 'Call'))?.due).toBeUndefined();
+
+    // On the task's page the picker is an icon with the short date beside it.
+    await taskRow(page, 'Call').getByRole('button', { name: 'Open task' }).click();
+    await page.getByRole('button', { name: 'Add a due date to task' }).click();
+    await page.getByTestId('date-popover').getByRole('button', { name: 'Today' }).click();
+    await expect.poll(async () => (await storedTask(page, 'Call'))?.due).toBe('2026-03-05');
+    const picker = page.getByRole('button', { name: 'Change task due date' });
+    expect([await picker.textContent(), await picker.getAttribute('title')]).toEqual(['today', 'Change due date']);
+    await picker.click();
+    await page.getByTestId('date-popover').waitFor();
+    await page.keyboard.press('Escape');
+    await expect.poll(() => page.getByTestId('date-popover').count()).toBe(0);
     expect(errors).toEqual([]);
   } finally {
     await context.close();
