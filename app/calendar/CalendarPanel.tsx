@@ -48,6 +48,12 @@ export function CalendarPanel() {
   const undated = useQuery((ws) => unscheduledShelf(ws.calendarUnscheduledTasks()), []);
   const forest = useMemo(() => taskForest(tasks), [tasks]);
   const colors = useMemo(() => projectColors(projects), [projects]);
+  // One style object per project, so a redraw during a drag leaves unchanged cards alone.
+  const tints = useMemo(() => new Map<string | undefined, Record<string, string> | undefined>(), [colors]);
+  const tintOf = (task: Task) => {
+    if (!tints.has(task.projectId)) tints.set(task.projectId, projectTint(task, colors));
+    return tints.get(task.projectId);
+  };
   const byDate = useMemo(() => tasksByDate(dated), [dated]);
   const overdue = useMemo(() => overdueTasks(dated, today), [dated, today]);
   const dates = useMemo(() => calendarViewDates(view, anchor, weekStart, system), [view, anchor, weekStart, system]);
@@ -114,7 +120,7 @@ export function CalendarPanel() {
       // Shelf cards and the month's small cards go without the path; the title says enough there.
       breadcrumb={style.shelf || style.compact ? undefined : taskBreadcrumb(task, forest.byId, untitled)}
       title={style.shelf ? shelfTitle(task, forest.byId, { untitled, cycle: tr('cycle') }) : task.title.trim() === '' ? untitled : task.title}
-      tint={projectTint(task, colors)}
+      tint={tintOf(task)}
       mark={mark && task.due !== undefined ? dropClass(mark, task.id) : ''}
       dragging={drag.state.draggingId === task.id}
       checkbox={style.checkbox}
