@@ -18,7 +18,8 @@ export function AppShell() {
   const [settingsSection, setSettingsSection] = useState<SettingsSection | null>(null);
   const openSettings = useCallback(() => setSettingsOpen(true), []);
   const nav = useNavigation({ workspace, windowWidth: window.innerWidth, openSettings });
-  const context = useMemo<ShellContextValue>(() => ({ workspace, nav }), [nav]);
+  const [headerHost, setHeaderHost] = useState<HTMLElement | null>(null);
+  const context = useMemo<ShellContextValue>(() => ({ workspace, nav, headerHost }), [nav, headerHost]);
   const failure = useStorageFailure();
   const noteView = nav.shownView === 'note';
   // Focus belongs to the note view with a note open: elsewhere the columns show as stored.
@@ -49,7 +50,7 @@ export function AppShell() {
           </aside>
         )}
         <section className="scene">
-          <SceneHeader libraryShown={showLibrary} libraryMounted={Library !== null} />
+          <SceneHeader libraryShown={showLibrary} libraryMounted={Library !== null} onHeaderHost={setHeaderHost} />
           <div className="scene-body">
             {showNotesList && (
               <aside className="notes-column" data-testid="notes-column">

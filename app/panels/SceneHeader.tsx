@@ -16,7 +16,7 @@ import { deleteNotePermanently, restoreToActive } from './notes/noteActions';
 export const SWITCHER_FOLD_WIDTH = 560;
 
 // Views get their icons as their screens arrive.
-const VIEW_ICONS: Partial<Record<MainView, IconName>> = { note: 'note', kanban: 'kanban' };
+const VIEW_ICONS: Partial<Record<MainView, IconName>> = { note: 'note', calendar: 'calendar', kanban: 'kanban' };
 
 function ViewIcon({ view }: { view: MainView }) {
   const name = VIEW_ICONS[view];
@@ -105,7 +105,14 @@ function ViewSwitcher({ folded }: { folded: boolean }) {
   );
 }
 
-export function SceneHeader({ libraryShown, libraryMounted }: { libraryShown: boolean; libraryMounted: boolean }) {
+export interface SceneHeaderProps {
+  libraryShown: boolean;
+  libraryMounted: boolean;
+  /** Told of the toolbar host as it comes and goes. */
+  onHeaderHost?(element: HTMLElement | null): void;
+}
+
+export function SceneHeader({ libraryShown, libraryMounted, onHeaderHost }: SceneHeaderProps) {
   useLanguage();
   const { nav } = useShell();
   const header = useRef<HTMLElement>(null);
@@ -228,7 +235,7 @@ export function SceneHeader({ libraryShown, libraryMounted }: { libraryShown: bo
         </>
       ) : (
         // A view may place its own toolbar here.
-        <div className="header-host" />
+        <div ref={onHeaderHost} className="header-host" />
       )}
       {!inFocus && mounts.tasks !== null && nav.hiddenPanels.has('tasks') && (
         <IconButton label={tr('show-right-panel')} title={tr('show-tasks')} onClick={() => nav.showColumn('tasks')}>

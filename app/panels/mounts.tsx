@@ -11,6 +11,8 @@ import { TagBar } from './notes/TagBar';
 import { GlobalSearch } from './search/GlobalSearch';
 import { NoteHistory } from './note/NoteHistory';
 import { Board } from './board/Board';
+import { CalendarPanel } from '../calendar/CalendarPanel';
+import { DailyReminder } from '../calendar/DailyReminder';
 import type { MainView } from './navigation';
 import { TasksPanel } from './tasks/TasksPanel';
 
@@ -38,7 +40,7 @@ export const mounts: ShellMounts = {
   backlinks: Backlinks,
   tagBar: TagBar,
   outline: OutlinePanel,
-  overlays: [GlobalSearch, Choosers, NoteHistory],
+  overlays: [GlobalSearch, Choosers, NoteHistory, DailyReminder],
   tasks: TasksPanel,
-  views: { kanban: Board },
+  views: { calendar: CalendarPanel, kanban: Board },
 };

@@ -35,6 +35,7 @@ describe('views', () => {
   test.each([
     ['note', [], 'note'],
     ['tasks', [], 'note'],
+    ['calendar', [], 'calendar'],
     ['calendar', ['calendar'], 'note'],
     ['kanban', [], 'kanban'],
     ['kanban', ['kanban'], 'note'],
@@ -45,8 +46,9 @@ describe('views', () => {
   });
 
   test('the switcher offers only the views that are built, in order, never tasks', () => {
-    expect(switcherViews(new Set())).toEqual(['note', 'kanban']);
-    expect(switcherViews(new Set(['kanban']))).toEqual(['note']);
+    expect(switcherViews(new Set())).toEqual(['note', 'calendar', 'kanban']);
+    expect(switcherViews(new Set(['kanban']))).toEqual(['note', 'calendar']);
+    expect(switcherViews(new Set(['calendar', 'kanban']))).toEqual(['note']);
   });
 });
 

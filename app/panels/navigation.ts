@@ -15,7 +15,7 @@ export type OptionalView = (typeof OPTIONAL_VIEWS)[number];
  * The main views this build can show. A view comes into this list with its own screen: none is
  * offered as a placeholder page.
  */
-export const BUILT_VIEWS: readonly MainView[] = ['note', 'tasks', 'kanban'];
+export const BUILT_VIEWS: readonly MainView[] = ['note', 'tasks', 'calendar', 'kanban'];
 
 export function isOptionalView(value: unknown): value is OptionalView {
   return typeof value === 'string' && (OPTIONAL_VIEWS as readonly string[]).includes(value);

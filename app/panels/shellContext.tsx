@@ -72,6 +72,8 @@ export type TaskShelfKind = 'archive' | 'trash';
 export interface ShellContextValue {
   workspace: Workspace;
   nav: ShellNav;
+  /** The empty place in the scene header where a view may put its toolbar, while it is drawn. */
+  headerHost: HTMLElement | null;
 }
 
 export const ShellContext = createContext<ShellContextValue | null>(null);

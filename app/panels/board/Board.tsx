@@ -10,7 +10,7 @@ import { isOnBoard } from '../../../core/board';
 import { useTaskRecords } from '../tasks/useTaskRecords';
 import { useShell } from '../shellContext';
 import { TaskContextMenu, taskMenuPlace } from '../tasks/TaskContextMenu';
-import { dropIntoTaskTree } from '../tasks/dropIntoTaskTree';
+import { dropOnTasksColumn } from '../tasks/dropIntoTaskTree';
 import { branchProgress, projectColors, projectTint, taskBreadcrumb, taskForest } from '../tasks/taskTree';
 import { BOARD_COLUMNS, boardColumns, cardDueText, DONE_SHOWN, neighbourStatus } from './boardColumns';
 import '../tasks/tasks.css';
@@ -45,10 +45,7 @@ export function Board() {
     onZoneDrop: (dragged, value, point, attribute) => {
       if (attribute === 'data-kanban-status') {
         if (isStatus(value)) workspace.setTaskStatus(dragged, value);
-      } else if (attribute === 'data-task-drop') {
-        if (value === 'archive') workspace.archiveTask(dragged);
-        else if (value === 'trash') workspace.trashTask(dragged);
-      } else dropIntoTaskTree(workspace, dragged, value, point);
+      } else dropOnTasksColumn(workspace, dragged, value, point, attribute);
     },
   });
   const foreign = useForeignDropTarget(root, 'data-kanban-task-id', drag.state.draggingId !== null);

@@ -10,6 +10,8 @@ import { AppearanceBlock, EditorBlock, LanguageBlock, ServiceTagsBlock, ViewsBlo
 import { MarkdownTransfer } from './MarkdownTransfer';
 import { SpaceSection } from './SpaceSection';
 import { SyncSection } from './SyncSection';
+import { CalendarBlock } from './CalendarBlock';
+import { ReminderField } from '../../calendar/ReminderField';
 import { INTERFACE_BLOCKS, SECTION_TITLES, availableSections, shownSection, type InterfaceBlock, type SettingsSection } from './settingsSections';
 
 const BLOCKS: Partial<Record<InterfaceBlock, ComponentType>> = {
@@ -17,6 +19,7 @@ const BLOCKS: Partial<Record<InterfaceBlock, ComponentType>> = {
   appearance: AppearanceBlock,
   editor: EditorBlock,
   language: LanguageBlock,
+  calendar: CalendarBlock,
   serviceTags: ServiceTagsBlock,
 };
 
@@ -73,6 +76,7 @@ const SECTIONS: Partial<Record<SettingsSection, { content: ComponentType; offere
   space: { content: SpaceSection, offered: () => true },
   sync: { content: SyncSection, offered: () => true },
   view: { content: InterfaceSection, offered: () => true },
+  reminder: { content: ReminderField, offered: () => true },
   data: { content: DataSection, offered: () => true },
 };
 

@@ -89,10 +89,10 @@ export function LanguageBlock() {
   );
 }
 
-/** Choices shown as a row of radio buttons. */
-function ChoiceRow<T extends string>({ label, value, options, choose }: { label: string; value: T; options: readonly [T, string][]; choose(next: T): void }) {
+/** Choices shown as a row of radio buttons; `announced` names the group when its visible label is short. */
+export function ChoiceRow<T extends string>({ label, announced, value, options, choose }: { label: string; announced?: string; value: T; options: readonly [T, string][]; choose(next: T): void }) {
   return (
-    <div role="radiogroup" aria-label={label} className="choice-row">
+    <div role="radiogroup" aria-label={announced ?? label} className="choice-row">
       <span className="choice-label">{label}</span>
       {options.map(([option, text]) => (
         <button key={option} type="button" role="radio" aria-checked={value === option} className="choice" onClick={() => choose(option)}>

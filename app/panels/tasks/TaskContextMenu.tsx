@@ -6,6 +6,7 @@ import { useQuery } from '../hooks';
 import { useShell } from '../shellContext';
 import { Menu, MenuItem } from '../ui/Menu';
 import { CycleDialog, RenameTaskDialog } from './TaskDialogs';
+import { DatePicker } from '../../calendar/DatePicker';
 
 const MENU_WIDTH = 228;
 const MENU_HEIGHT = 252;
@@ -42,6 +43,7 @@ export function TaskContextMenu({ taskId, position, showRemoveDate, showMarkDone
         <MenuItem onSelect={run(() => workspace.toggleTaskDone(task.id))}>{tr(task.status === 'done' ? 'reopen-task' : 'mark-as-done')}</MenuItem>
       )}
       {task.kind !== 'iteration' && <MenuItem onSelect={() => setDialog('rename')}>{tr('rename')}</MenuItem>}
+      <DatePicker variant="menu" preferAbove value={task.due} onChange={(due) => run(() => workspace.updateTask(task.id, { due: due ?? undefined }))()} />
       {showRemoveDate && task.due !== undefined && <MenuItem onSelect={run(() => workspace.updateTask(task.id, { due: undefined }))}>{tr('remove-date')}</MenuItem>}
       {canCycle && <MenuItem onSelect={() => setDialog('cycle')}>{tr(task.kind === 'cycle' ? 'configure-iterations' : 'add-iterations')}</MenuItem>}
       {task.onBoard === true ? (

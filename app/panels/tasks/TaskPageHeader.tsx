@@ -1,9 +1,10 @@
-// The header of a task's page (up, done state, title, note link, cycle) and of a project's page.
+// The header of a task's page (up, done state, title, due date, note link, cycle) and of a project's page.
 import { useEffect, useRef, useState } from 'react';
 import { tr } from '../../i18n';
 import { useQuery } from '../hooks';
 import { useShell } from '../shellContext';
 import { CycleDialog } from './TaskDialogs';
+import { DatePicker } from '../../calendar/DatePicker';
 import type { TreePage } from './taskTree';
 
 /** How long the first press of unlinking waits for the second. */
@@ -108,6 +109,7 @@ function TaskHeader({ page, up }: { page: Extract<TreePage, { kind: 'task' }>; u
         title={task.kind === 'iteration' ? tr('cycle-iterations-cannot-be-renamed') : undefined}
         onSave={(text) => workspace.updateTask(task.id, { title: text })}
       />
+      <DatePicker variant="icon" value={task.due} onChange={(due) => workspace.updateTask(task.id, { due: due ?? undefined })} />
       <button
         type="button"
         className="icon-button link-button"

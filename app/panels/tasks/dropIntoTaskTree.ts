@@ -19,3 +19,14 @@ export function dropIntoTaskTree(workspace: Workspace, taskId: string, value: st
     return workspace.moveTask(taskId, parentId, beforeId, projectId);
   });
 }
+
+/**
+ * A card of the board or the calendar released over the tasks column: on "Archive" or "Trash" its
+ * branch goes there; anywhere else in the tree the tree receives it.
+ */
+export function dropOnTasksColumn(workspace: Workspace, taskId: string, value: string, point: { x: number; y: number }, attribute: string): void {
+  if (attribute === 'data-task-drop') {
+    if (value === 'archive') workspace.archiveTask(taskId);
+    else if (value === 'trash') workspace.trashTask(taskId);
+  } else dropIntoTaskTree(workspace, taskId, value, point);
+}

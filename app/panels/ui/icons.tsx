@@ -9,6 +9,7 @@ const PATHS = {
   settings: 'M12 8.5a3.5 3.5 0 1 1 0 7a3.5 3.5 0 0 1 0-7z M12 2v3 M12 19v3 M2 12h3 M19 12h3 M4.9 4.9l2.1 2.1 M17 17l2.1 2.1 M4.9 19.1l2.1-2.1 M17 7l2.1-2.1',
   trash: 'M4 7h16 M9 7V4h6v3 M6 7l1 13h10l1-13',
   kanban: 'M4 4h4v16H4z M10 4h4v11h-4z M16 4h4v7h-4z',
+  calendar: 'M4 6h16v14H4z M4 10h16 M8 3v5 M16 3v5',
   pencil: 'M4 20l1-5L16 4l4 4L9 19z M14 6l4 4',
   history: 'M4 12a8 8 0 1 0 2.3-5.6 M4 4v4h4 M12 8v4l3 2',
 } as const;

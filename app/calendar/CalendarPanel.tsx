@@ -1,0 +1,194 @@
+// The calendar: tasks by due date in five scales, the "No date" and "Overdue" shelves, composers
+// on every day, and dragging among days, onto the task tree and from it. On the desktop its
+// toolbar sits in the scene header.
+import { useCallback, useLayoutEffect, useMemo, useRef, useState } from 'react';
+import { createPortal } from 'react-dom';
+import type { CalendarDate, Task } from '../../core/model';
+import { localeTag, tr, useLanguage } from '../i18n';
+import { dropClass, isCalendarDateZone, type DropTarget } from '../panels/drag/dragRules';
+import { useForeignDropTarget } from '../panels/drag/useForeignDropTarget';
+import { useTreeDrag } from '../panels/drag/useTreeDrag';
+import { useQuery } from '../panels/hooks';
+import { useShell } from '../panels/shellContext';
+import { dropOnTasksColumn } from '../panels/tasks/dropIntoTaskTree';
+import { TaskContextMenu, taskMenuPlace } from '../panels/tasks/TaskContextMenu';
+import { projectColors, projectTint, taskBreadcrumb, taskForest } from '../panels/tasks/taskTree';
+import { useTaskRecords } from '../panels/tasks/useTaskRecords';
+import { CalendarCard, type CardActions } from './CalendarCard';
+import { overdueTasks, shelfTitle, tasksByDate, unscheduledShelf } from './calendarDays';
+import { initialCalendarView, readShelfOpen, writeCurrentCalendarView, writeShelfOpen, type CalendarShelf } from './calendarPrefs';
+import { calendarViewDates, calendarViewTitle, shiftCalendarViewAnchor, startOfCalendarMonth } from './calendarSystem';
+import { CalendarToolbar } from './CalendarToolbar';
+import { MonthView, RangeView, YearView, type CardStyle, type ViewProps } from './CalendarViews';
+import { addDays, todayCalendarDate, type CalendarView } from './dates';
+import { useCalendarSystem, useCalendarViews, useWeekStart } from './useCalendarPrefs';
+import '../panels/tasks/tasks.css';
+import './calendar.css';
+
+const CALENDAR_ZONES = ['data-calendar-date', 'data-task-drop', 'data-task-id', 'data-project-drop'] as const;
+
+export function CalendarPanel() {
+  const [language] = useLanguage();
+  const locale = localeTag(language);
+  const { workspace, nav, headerHost } = useShell();
+  const enabled = useCalendarViews();
+  const weekStart = useWeekStart();
+  const system = useCalendarSystem();
+  const [chosen, setChosen] = useState<CalendarView>(() => initialCalendarView(enabled));
+  const view = enabled.includes(chosen) ? chosen : (enabled[0] ?? 'day');
+  const today = todayCalendarDate();
+  const [anchor, setAnchor] = useState<CalendarDate>(today);
+  const [shelves, setShelves] = useState(() => ({ unscheduled: readShelfOpen('unscheduled'), overdue: readShelfOpen('overdue') }));
+  const [menu, setMenu] = useState<{ id: string; left: number; top: number; markDone: boolean } | null>(null);
+  const root = useRef<HTMLDivElement>(null);
+  const refocus = useRef<string | null>(null);
+
+  const [tasks, projects] = useTaskRecords();
+  const dated = useQuery((ws) => ws.calendarTasks(), []);
+  const undated = useQuery((ws) => unscheduledShelf(ws.calendarUnscheduledTasks()), []);
+  const forest = useMemo(() => taskForest(tasks), [tasks]);
+  const colors = useMemo(() => projectColors(projects), [projects]);
+  // One style object per project, so a redraw during a drag leaves unchanged cards alone.
+  const tints = useMemo(() => new Map<string | undefined, Record<string, string> | undefined>(), [colors]);
+  const tintOf = (task: Task) => {
+    if (!tints.has(task.projectId)) tints.set(task.projectId, projectTint(task, colors));
+    return tints.get(task.projectId);
+  };
+  const byDate = useMemo(() => tasksByDate(dated), [dated]);
+  const overdue = useMemo(() => overdueTasks(dated, today), [dated, today]);
+  const dates = useMemo(() => calendarViewDates(view, anchor, weekStart, system), [view, anchor, weekStart, system]);
+  const title = calendarViewTitle(view, anchor, dates, locale, system);
+
+  const chooseView = useCallback((next: CalendarView) => {
+    setChosen(next);
+    writeCurrentCalendarView(next);
+  }, []);
+  const toggleShelf = (shelf: CalendarShelf) =>
+    setShelves((was) => {
+      writeShelfOpen(shelf, !was[shelf]);
+      return { ...was, [shelf]: !was[shelf] };
+    });
+
+  const drag = useTreeDrag({
+    attr: 'data-calendar-task-id',
+    allowInside: false,
+    zones: CALENDAR_ZONES,
+    onDrop: (dragged, target) => {
+      // Only a dated card is a place; a shelf card without a date is none.
+      const onto = dated.find((task) => task.id === target.id);
+      if (onto?.due !== undefined && target.position !== 'inside') workspace.moveCalendarTask(dragged, onto.due, { id: onto.id, position: target.position });
+    },
+    onZoneDrop: (dragged, value, point, attribute) => {
+      if (attribute === 'data-calendar-date') {
+        if (isCalendarDateZone(value)) workspace.moveCalendarTask(dragged, value);
+      } else dropOnTasksColumn(workspace, dragged, value, point, attribute);
+    },
+  });
+  const foreign = useForeignDropTarget(root, 'data-calendar-task-id', drag.state.draggingId !== null);
+  const mark: DropTarget | null = drag.state.target ?? foreign;
+
+  const actions = useMemo<CardActions>(
+    () => ({
+      onPress: drag.onPress,
+      onOpen: (id) => {
+        if (!drag.shouldSuppressClick()) nav.openTaskContext(id);
+      },
+      onMenu: (id, x, y, withCheckbox) => setMenu({ id, ...taskMenuPlace(x, y), markDone: !withCheckbox }),
+      onShift: (id, due, step) => {
+        refocus.current = id;
+        workspace.moveCalendarTask(id, addDays(due, step));
+      },
+      onToggle: (id) => workspace.toggleTaskDone(id),
+    }),
+    [drag.onPress, drag.shouldSuppressClick, nav, workspace],
+  );
+
+  // A card moved by the keyboard is drawn anew in its new day; the focus follows it there.
+  useLayoutEffect(() => {
+    const id = refocus.current;
+    if (id === null) return;
+    refocus.current = null;
+    const selector = `[data-calendar-task-id="${CSS.escape(id)}"]`;
+    (root.current?.querySelector<HTMLElement>(`.calendar-body ${selector}`) ?? root.current?.querySelector<HTMLElement>(selector))?.focus();
+  });
+
+  const untitled = tr('untitled');
+  const card = (task: Task, style: CardStyle & { shelf?: boolean }) => (
+    <CalendarCard
+      key={task.id}
+      task={task}
+      // Shelf cards and the month's small cards go without the path; the title says enough there.
+      breadcrumb={style.shelf || style.compact ? undefined : taskBreadcrumb(task, forest.byId, untitled)}
+      title={style.shelf ? shelfTitle(task, forest.byId, { untitled, cycle: tr('cycle') }) : task.title.trim() === '' ? untitled : task.title}
+      tint={tintOf(task)}
+      mark={mark && task.due !== undefined ? dropClass(mark, task.id) : ''}
+      dragging={drag.state.draggingId === task.id}
+      checkbox={style.checkbox}
+      compact={style.compact}
+      actions={actions}
+    />
+  );
+
+  const create = useCallback(
+    (date: CalendarDate, text: string) => {
+      workspace.transact(() => {
+        const task = workspace.createTask({ title: text, due: date });
+        workspace.moveCalendarTask(task.id, date);
+      });
+    },
+    [workspace],
+  );
+
+  const props: ViewProps = {
+    view,
+    anchor,
+    dates,
+    today,
+    byDate,
+    locale,
+    weekStart,
+    system,
+    card,
+    create,
+    openDay: (date) => {
+      setAnchor(date);
+      if (enabled.includes('day')) chooseView('day');
+    },
+    openMonth: (date) => {
+      setAnchor(startOfCalendarMonth(date, system));
+      if (enabled.includes('month')) chooseView('month');
+    },
+  };
+
+  const toolbar = (
+    <CalendarToolbar
+      measured={headerHost?.closest<HTMLElement>('.scene-header') ?? null}
+      title={title}
+      view={view}
+      views={enabled}
+      shelves={shelves}
+      toggleShelf={toggleShelf}
+      step={(direction) => setAnchor((was) => shiftCalendarViewAnchor(view, was, direction, system))}
+      goToday={() => setAnchor(todayCalendarDate())}
+      chooseView={chooseView}
+    />
+  );
+
+  return (
+    <div ref={root} className="calendar" data-testid="calendar" data-calendar-view={view}>
+      {headerHost ? createPortal(toolbar, headerHost) : toolbar}
+      {shelves.unscheduled && (
+        <section className="calendar-shelf" data-shelf="unscheduled" aria-label={tr('tasks-without-a-date')}>
+          {undated.length === 0 ? <p className="calendar-shelf-empty">{tr('no-tasks-without-a-date')}</p> : undated.map((task) => card(task, { checkbox: true, shelf: true }))}
+        </section>
+      )}
+      {shelves.overdue && (
+        <section className="calendar-shelf" data-shelf="overdue" aria-label={tr('overdue')}>
+          {overdue.length === 0 ? <p className="calendar-shelf-empty">{tr('nothing-overdue')}</p> : overdue.map((task) => card(task, { checkbox: true, shelf: true }))}
+        </section>
+      )}
+      <div className="calendar-body">{view === 'month' ? <MonthView {...props} /> : view === 'year' ? <YearView {...props} /> : <RangeView {...props} />}</div>
+      {menu && <TaskContextMenu taskId={menu.id} position={menu} showRemoveDate showMarkDone={menu.markDone} onClose={() => setMenu(null)} />}
+    </div>
+  );
+}

@@ -1,0 +1,89 @@
+// The calendar over 5,000 dated tasks in Debian's Chromium: switching between its five views and
+// moving a period forward and back in each. Prints its figures; it asserts nothing.
+import { loadavg } from 'node:os';
+import * as Y from 'yjs';
+import { Workspace } from '../core/workspace';
+import { populateWorkspace } from './fixtures/workspaceFixture';
+import { ms, percentile, type BenchTiming } from './fixtures/figures';
+import { openBenchBrowser } from './fixtures/benchBrowser';
+
+const ROUNDS = 6;
+const MOVES = 5;
+const VIEWS = ['Day', '3 days', 'Week', 'Month', 'Year'];
+// The fixture's dates run from early December 2023 to the end of May 2024; the page's today is
+// in the middle, so every view starts among the tasks.
+const TODAY = new Date(2024, 2, 1, 10, 0);
+
+const workspace = new Workspace();
+populateWorkspace(workspace, { notes: 100, tasks: 5_000, projects: 24 });
+// Every task gets a date, spread over the fixture's half year as the fixture spreads its own.
+workspace.transact(() => {
+  let n = 0;
+  for (const task of workspace.listTasks()) {
+    n++;
+    if (task.due === undefined && task.kind !== 'cycle') workspace.updateTask(task.id, { due: new Date(Date.UTC(2023, 11, 2 + ((n * 37) % 180))).toISOString().slice(0, 10) });
+  }
+});
+const dated = workspace.calendarTasks().length;
+const rootUpdate = Y.encodeStateAsUpdate(workspace.doc);
+
+const bench = await openBenchBrowser('calendar');
+const { context } = bench;
+try {
+  await (await bench.seedRoot(rootUpdate)).close();
+  await context.clock.install({ time: TODAY });
+  const page = await context.newPage();
+  // Wide enough for the view tabs beside the library and the tasks column.
+  await page.setViewportSize({ width: 1600, height: 900 });
+  await page.goto(bench.url);
+  await page.getByRole('button', { name: 'Open calendar' }).click({ timeout: 60_000 });
+  await page.getByTestId('calendar-toolbar').getByRole('group', { name: 'Calendar view' }).waitFor();
+
+  const figures = await page.evaluate(
+    async ({ rounds, moves, views }) => {
+      const { nextFrame, until } = (window as unknown as { __benchTiming: BenchTiming }).__benchTiming;
+      const toolbar = () => document.querySelector<HTMLElement>('[data-testid="calendar-toolbar"]')!;
+      const tab = (name: string) => [...toolbar().querySelectorAll<HTMLButtonElement>('.calendar-tabs button')].find((b) => b.textContent === name)!;
+      const title = () => document.querySelector('[data-testid="calendar-title"]')!.textContent;
+      const cards = () => document.querySelectorAll('.calendar-body [data-calendar-task-id]').length;
+      const switches: [number, number][] = [];
+      const movesByView: Record<string, [number, number][]> = {};
+      const cardsByView: Record<string, number> = {};
+      for (let round = 0; round < rounds; round++) {
+        for (const name of views) {
+          await nextFrame();
+          const started = performance.now();
+          tab(name).click();
+          switches.push(await until(() => tab(name).getAttribute('aria-pressed') === 'true', started));
+          cardsByView[name] = cards();
+          if (round > 0) continue;
+          const list: [number, number][] = (movesByView[name] = []);
+          for (const label of ['Next period', 'Previous period']) {
+            for (let i = 0; i < moves; i++) {
+              const before = title();
+              await nextFrame();
+              const at = performance.now();
+              toolbar().querySelector<HTMLButtonElement>(`button[aria-label="${label}"]`)!.click();
+              list.push(await until(() => title() !== before, at));
+            }
+          }
+        }
+      }
+      return { switches, movesByView, cardsByView };
+    },
+    { rounds: ROUNDS, moves: MOVES, views: VIEWS },
+  );
+
+  const shown = (pairs: [number, number][]) => pairs.map((p) => p[0]);
+  const framed = (pairs: [number, number][]) => pairs.map((p) => p[1]);
+  const line = (pairs: [number, number][]) =>
+    `until shown p50 ${ms(percentile(shown(pairs), 50))}, p95 ${ms(percentile(shown(pairs), 95))}; until the next frame p50 ${ms(percentile(framed(pairs), 50))}, p95 ${ms(percentile(framed(pairs), 95))}   [target < 50 ms]`;
+  console.log(`(machine load average over the last minute: ${loadavg()[0]!.toFixed(1)}; times are wall-clock and suffer from other work on the machine)`);
+  console.log(`Chromium, ${dated.toLocaleString('en')} dated tasks (the fixture's 5,000 with a date each, cycles aside), today ${TODAY.toDateString()}:`);
+  console.log(`  switching views (${figures.switches.length}, round robin over ${VIEWS.join(', ')}): ${line(figures.switches)}`);
+  const allMoves = Object.values(figures.movesByView).flat();
+  console.log(`  moving a period (${allMoves.length}, ${MOVES} forward and ${MOVES} back in each view): ${line(allMoves)}`);
+  for (const name of VIEWS) console.log(`    ${name.padEnd(7)} (${String(figures.cardsByView[name]).padStart(4)} cards drawn): ${line(figures.movesByView[name]!)}`);
+} finally {
+  await bench.close();
+}
