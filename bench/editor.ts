@@ -9,6 +9,7 @@ import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { launchPersistentChromium, serveBuiltApp } from '../tests/e2e/support/browser';
 import { buildTestApp } from '../tests/e2e/support/testBuild';
+import { PLAIN_INSTALLATION_SCRIPT } from '../tests/e2e/support/workspace';
 import type { ZekuTestHook } from '../app/testing/e2eHook';
 
 const SIZES: [string, number][] = [
@@ -49,6 +50,8 @@ const app = await serveBuiltApp(await buildTestApp('build/dist-bench-editor'));
 const profile = mkdtempSync(join(tmpdir(), 'zeku-bench-editor-'));
 const context = await launchPersistentChromium(profile);
 await context.addInitScript({ content: 'globalThis.__name = (fn) => fn;' });
+// Started as after a first run that chose a plain space.
+await context.addInitScript(PLAIN_INSTALLATION_SCRIPT);
 const rows: string[][] = [];
 try {
   const page = await context.newPage();
