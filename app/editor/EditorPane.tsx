@@ -5,6 +5,7 @@ import { EditorView } from '@codemirror/view';
 import { useEffect, useRef, useState } from 'react';
 import './editor.css';
 import type { Id } from '../../core/ids';
+import { loadCodeLanguages } from '../codeLanguages';
 import { useLanguage } from '../i18n';
 import { syncNoteMeta } from '../noteMeta';
 import { closeNoteBody, openNoteBody } from '../store';
@@ -76,8 +77,9 @@ export function EditorPane({ noteId, openWiki, typewriter, openAtEnd, readOnly, 
       void syncNoteMeta(noteId, text.toString());
     };
     window.addEventListener('pagehide', flush);
-    opened.loaded.then(
-      () => {
+    // The language list comes with the body, so a fenced block is coloured from the first frame.
+    Promise.all([opened.loaded, loadCodeLanguages()]).then(
+      ([, codeLanguages]) => {
         if (closed || !host.current) return;
         loaded = true;
         text.observe(onChange);
@@ -87,7 +89,7 @@ export function EditorPane({ noteId, openWiki, typewriter, openAtEnd, readOnly, 
           state: EditorState.create({
             doc: text.toString(),
             extensions: [
-              markdownEditor({ text, noteId, openWiki: (target) => latest.current.openWiki(target), mode, typewriter: options.typewriter }),
+              markdownEditor({ text, noteId, openWiki: (target) => latest.current.openWiki(target), mode, typewriter: options.typewriter, codeLanguages }),
               readOnlySlot.current.of(readOnlyExtension(options.readOnly)),
               EditorView.contentAttributes.of({ 'data-testid': 'note-field' }),
             ],
