@@ -39,6 +39,7 @@ describe('the kept wiki links', () => {
       const random = seededRandom(seed);
       const pick = () => pieces[Math.floor(random() * pieces.length)]!;
       let state = EditorState.create({ doc: Array.from({ length: 200 }, pick).join(''), extensions: wikiLinkIndex });
+      expect(state.field(wikiLinkIndex).links).toEqual(parseWikiLinks(state.doc.toString()));
       for (let step = 0; step < 300; step++) {
         const length = state.doc.length;
         const from = Math.floor(random() * (length + 1));

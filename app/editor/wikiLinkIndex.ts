@@ -17,7 +17,18 @@ export interface WikiLinkIndex {
 export function buildWikiLinkIndex(doc: Text): WikiLinkIndex {
   const text = doc.toString();
   const spans = codeSpans(text);
-  return { spans, loose: looseFences(text, spans), links: linksInBlanked(blank(text, spans, 0)) };
+  // Only the lines that hold an opening "[[" are blanked and parsed: blanking a whole long note
+  // costs far more than finding its links.
+  const links: WikiLink[] = [];
+  let parsedTo = -1;
+  for (let at = text.indexOf('[['); at >= 0; at = text.indexOf('[[', Math.max(at + 1, parsedTo))) {
+    if (spanAround(spans, at) || spanAround(spans, at + 1)) continue;
+    const from = blankedLineStart(doc, spans, at);
+    const to = blankedLineEnd(doc, spans, at);
+    links.push(...linksInBlanked(blank(text.slice(from, to), spans, from), from));
+    parsedTo = to;
+  }
+  return { spans, loose: looseFences(text, spans), links };
 }
 
 /** The text with its code spans as spaces, for the slice starting at `offset`. */
