@@ -6,7 +6,7 @@ import type { Page } from 'playwright-core';
 import { launchChromium, watchForErrors } from './support/browser';
 import { mouseDrag, pointIn } from './support/pointer';
 import { useTestApp } from './support/testBuild';
-import { editorText, newNote, openTitle, openWorkspace, PLAIN_INSTALLATION_SCRIPT, row } from './support/workspace';
+import { editorText, newNote, openTitle, openWorkspace, PLAIN_INSTALLATION_SCRIPT, recordOpenedAddresses, row } from './support/workspace';
 
 const app = useTestApp();
 
@@ -14,45 +14,21 @@ const content = (page: Page) => page.locator('.note-editor .cm-content');
 const editorFocused = (page: Page) => content(page).evaluate((el) => el.contains(document.activeElement));
 const openNoteId = (page: Page) => page.locator('.note-pane').getAttribute('data-note-id') as Promise<string>;
 
-/** Records what the page hands to the system's browser instead of opening it. */
-async function recordOpened(page: Page): Promise<() => Promise<string[]>> {
-  await page.evaluate(() => {
-    const opened: string[] = [];
-    (window as unknown as { __opened: string[] }).__opened = opened;
-    window.open = (url?: string | URL) => {
-      opened.push(String(url));
-      return null;
-    };
-  });
-  return () => page.evaluate(() => (window as unknown as { __opened: string[] }).__opened);
-}
-
-/** The share the open note's surface is scrolled, read from the element that really scrolls it. */
-function surfaceRatio(page: Page): Promise<number | null> {
-  return page.evaluate(() => {
+/**
+ * The share the open note's surface is scrolled, read from the element that really scrolls it;
+ * with `share`, scrolls it there first.
+ */
+function surfaceRatio(page: Page, share?: number): Promise<number | null> {
+  return page.evaluate((to) => {
     const surface = document.querySelector<HTMLElement>('.note-pane .cm-scroller, .note-pane [data-testid="note-reading"]');
     for (let node = surface; node; node = node.parentElement) {
       const range = node.scrollHeight - node.clientHeight;
-      const overflow = getComputedStyle(node).overflowY;
-      if (range > 1 && (overflow === 'auto' || overflow === 'scroll')) return node.scrollTop / range;
+      if (range <= 1 || !/auto|scroll/.test(getComputedStyle(node).overflowY)) continue;
+      if (to !== undefined) node.scrollTop = to * range;
+      return node.scrollTop / range;
     }
     return null;
-  });
-}
-
-function scrollSurfaceTo(page: Page, ratio: number): Promise<void> {
-  return page.evaluate((share) => {
-    const surface = document.querySelector<HTMLElement>('.note-pane .cm-scroller, .note-pane [data-testid="note-reading"]');
-    for (let node = surface; node; node = node.parentElement) {
-      const range = node.scrollHeight - node.clientHeight;
-      const overflow = getComputedStyle(node).overflowY;
-      if (range > 1 && (overflow === 'auto' || overflow === 'scroll')) {
-        node.scrollTop = share * range;
-        return;
-      }
-    }
-    throw new Error('the surface does not scroll');
-  }, ratio);
+  }, share);
 }
 
 test('on a touch screen the keyboard bar edits without taking the focus, and a tap on a preview link follows it', async () => {
@@ -89,7 +65,7 @@ test('on a touch screen the keyboard bar edits without taking the focus, and a t
     expect(await editorFocused(page)).toBe(false);
 
     // Taps on links of an inactive line follow them: an address outside the window, a wiki link here.
-    const opened = await recordOpened(page);
+    const opened = await recordOpenedAddresses(page);
     await content(page).getByText('site', { exact: true }).tap();
     await expect.poll(opened).toEqual(['https://example.org/page']);
     await content(page).locator('.cm-wiki-link[data-wiki-target="Elsewhere"]').tap();
@@ -153,11 +129,11 @@ test('reading mode opens at the same share of the note, and so does the editor a
     const lines = Array.from({ length: 300 }, (_, i) => `Line ${i + 1} of a long note, with **bold** words.`);
     await newNote(page, `# Long\n${lines.join('\n')}\n`);
     await expect.poll(() => surfaceRatio(page)).not.toBeNull();
-    await scrollSurfaceTo(page, 0.5);
+    await surfaceRatio(page, 0.5);
     await page.getByTestId('reading-mode').click();
     await page.getByTestId('note-reading').waitFor();
     await expect.poll(async () => Math.abs(((await surfaceRatio(page)) ?? 0) - 0.5) < 0.02).toBe(true);
-    await scrollSurfaceTo(page, 0.25);
+    await surfaceRatio(page, 0.25);
     await page.getByTestId('reading-mode').click();
     await content(page).waitFor();
     await expect.poll(async () => Math.abs(((await surfaceRatio(page)) ?? 0) - 0.25) < 0.02).toBe(true);
