@@ -3,13 +3,14 @@
 import type { LanguageDescription, Language } from '@codemirror/language';
 import { classHighlighter, highlightCode } from '@lezer/highlight';
 import { escapeText } from '../core/htmlEscape';
+import { loadCodeLanguages } from './codeLanguages';
 
 const BLOCK = /<pre><code class="language-([\p{L}\p{N}_#+.-]+)">([\s\S]*?)<\/code><\/pre>/gu;
 const grammars = new Map<string, Promise<Language | null>>();
 
 async function findLanguage(name: string): Promise<Language | null> {
   try {
-    const { languages } = await import('@codemirror/language-data');
+    const languages = await loadCodeLanguages();
     const description: LanguageDescription | undefined = languages.find(
       (candidate) => candidate.name.toLowerCase() === name || candidate.alias.includes(name),
     );

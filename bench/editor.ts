@@ -9,35 +9,9 @@ import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { launchPersistentChromium, serveBuiltApp } from '../tests/e2e/support/browser';
 import { buildTestApp } from '../tests/e2e/support/testBuild';
+import { PLAIN_INSTALLATION_SCRIPT } from '../tests/e2e/support/workspace';
 import type { ZekuTestHook } from '../app/testing/e2eHook';
-
-const SIZES: [string, number][] = [
-  ['2 KB', 2 * 1024],
-  ['100 KB', 100 * 1024],
-  ['1 MB', 1024 * 1024],
-];
-const KEYS = 60;
-const OPENS = 3;
-
-/** A deterministic Markdown note of about `size` characters: headings, lists, tasks, links, code. */
-function markdownNote(title: string, size: number): string {
-  const blocks = [
-    (i: number) => `## Section ${i}\n\nSome **bold** words, a [link](https://example.org/${i}) and \`code ${i}\` in a paragraph that runs on.\n`,
-    (i: number) => `- item ${i} with [[Note ${i % 50}]]\n- [ ] task ${i}\n- [x] done ${i}\n`,
-    (i: number) => `> a quote ${i} with *emphasis*\n\n\`\`\`js\nconst value${i} = ${i} * 2;\n\`\`\`\n`,
-    (i: number) => `Plain text ${i}: Қазақ тілі, русский текст, and English words to fill a line.\n`,
-  ];
-  let text = `# ${title}\n\n`;
-  for (let i = 0; text.length < size; i++) text += blocks[i % blocks.length]!(i) + '\n';
-  return text.slice(0, size);
-}
-
-function percentile(values: number[], p: number): number {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.min(sorted.length - 1, Math.max(0, Math.ceil((p / 100) * sorted.length) - 1))]!;
-}
-const median = (values: number[]) => percentile(values, 50);
-const ms = (value: number) => `${value.toFixed(1)} ms`;
+import { EDITOR_SIZES, KEYS, markdownNote, OPENS, printEditorFigures, type EditorFigures } from './fixtures/editorFixture';
 
 async function typeKeys(page: Page): Promise<number[]> {
   await page.evaluate(() => (window as unknown as { __zekuTest: ZekuTestHook }).__zekuTest.editorBench.recordKeystrokes());
@@ -49,13 +23,15 @@ const app = await serveBuiltApp(await buildTestApp('build/dist-bench-editor'));
 const profile = mkdtempSync(join(tmpdir(), 'zeku-bench-editor-'));
 const context = await launchPersistentChromium(profile);
 await context.addInitScript({ content: 'globalThis.__name = (fn) => fn;' });
-const rows: string[][] = [];
+// Started as after a first run that chose a plain space.
+await context.addInitScript(PLAIN_INSTALLATION_SCRIPT);
+const figures: EditorFigures[] = [];
 try {
   const page = await context.newPage();
   await page.setViewportSize({ width: 1280, height: 820 });
   await page.goto(app.url);
   await page.getByTestId('workspace').waitFor();
-  for (const [label, size] of SIZES) {
+  for (const [label, size] of EDITOR_SIZES) {
     const text = markdownNote(`Bench ${label}`, size);
     const id = await page.evaluate(([t, body]) => (window as unknown as { __zekuTest: ZekuTestHook }).__zekuTest.createNote(t, body), [`Bench ${label}`, text] as const);
     const opens: number[] = [];
@@ -85,16 +61,7 @@ try {
       if (i === OPENS - 1) bareKeys = await typeKeys(page);
       await page.evaluate(() => (window as unknown as { __zekuTest: ZekuTestHook }).__zekuTest.editorBench.unmountBare());
     }
-    rows.push([
-      label,
-      ms(median(ours)),
-      ms(percentile(ours, 95)),
-      ms(percentile(bareKeys, 95)),
-      `${(percentile(ours, 95) / percentile(bareKeys, 95)).toFixed(2)}×`,
-      ms(median(opens)),
-      ms(median(bareOpens)),
-      `${(median(opens) / median(bareOpens)).toFixed(2)}×`,
-    ]);
+    figures.push({ label, keys: ours, bareKeys, opens, bareOpens });
   }
 } finally {
   await context.close();
@@ -102,7 +69,4 @@ try {
   rmSync(profile, { recursive: true, force: true });
 }
 
-console.log(`Chromium, ${KEYS} keystrokes per note, median of ${OPENS} opens`);
-const header = ['note', 'key p50', 'key p95', 'bare key p95', 'ratio', 'open', 'bare open', 'ratio'];
-const widths = header.map((h, i) => Math.max(h.length, ...rows.map((r) => r[i]!.length)));
-for (const row of [header, ...rows]) console.log(row.map((cell, i) => cell.padStart(widths[i]!)).join('  '));
+printEditorFigures(`Chromium, ${KEYS} keystrokes per note, median of ${OPENS} opens`, figures);

@@ -41,9 +41,50 @@ export function blankCodeSpans(text: string): string {
   return text.replace(CODE, (span) => ' '.repeat(span.length));
 }
 
+/** A range of a text (UTF-16 offsets, end exclusive). */
+export interface TextSpan {
+  from: number;
+  to: number;
+}
+
+/** The spans `blankCodeSpans` blanks, in order, shifted by `offset`. */
+export function codeSpans(text: string, offset = 0): TextSpan[] {
+  const spans: TextSpan[] = [];
+  if (!text.includes('`') && !text.includes('~~~')) return spans;
+  CODE.lastIndex = 0;
+  for (let match = CODE.exec(text); match; match = CODE.exec(text)) spans.push({ from: offset + match.index, to: offset + match.index + match[0].length });
+  return spans;
+}
+
+/**
+ * Fences (three backticks or tildes) that open no block: the text after them holds no fence to close
+ * one. `spans` are the text's code spans, with the same `offset`.
+ */
+export function looseFences(text: string, spans: readonly TextSpan[], offset = 0): number[] {
+  const loose: number[] = [];
+  let next = 0;
+  for (const fence of ['```', '~~~']) {
+    for (let at = text.indexOf(fence); at >= 0; at = text.indexOf(fence, at + 1)) {
+      const pos = offset + at;
+      while (next > 0 && spans[next - 1]!.to > pos) next--;
+      while (next < spans.length && spans[next]!.to <= pos) next++;
+      const span = spans[next];
+      const opensBlock = span !== undefined && span.from === pos && span.to - span.from >= 6;
+      const inside = span !== undefined && span.from < pos;
+      if (!opensBlock && !inside) loose.push(pos);
+    }
+  }
+  return loose.sort((a, b) => a - b);
+}
+
 export function parseWikiLinks(text: string): WikiLink[] {
   if (!text.includes('[[')) return [];
-  const blanked = blankCodeSpans(text);
+  return linksInBlanked(blankCodeSpans(text));
+}
+
+/** The links of a text whose code spans are already blanked, shifted by `offset`. */
+export function linksInBlanked(blanked: string, offset = 0): WikiLink[] {
+  if (!blanked.includes('[[')) return [];
   const links: WikiLink[] = [];
   LINK.lastIndex = 0;
   for (let match = LINK.exec(blanked); match; match = LINK.exec(blanked)) {
@@ -53,7 +94,7 @@ export function parseWikiLinks(text: string): WikiLink[] {
     const target = (match[1] ?? '').trim();
     if (target === '') continue;
     const alias = (match[2] ?? '').trim();
-    const link: WikiLink = { target, from: match.index, to: match.index + match[0].length };
+    const link: WikiLink = { target, from: offset + match.index, to: offset + match.index + match[0].length };
     if (alias !== '') link.alias = alias;
     links.push(link);
   }

@@ -5,13 +5,18 @@ import { EditorView } from '@codemirror/view';
 import { useEffect, useRef, useState } from 'react';
 import './editor.css';
 import type { Id } from '../../core/ids';
+import { loadCodeLanguages } from '../codeLanguages';
 import { useLanguage } from '../i18n';
 import { syncNoteMeta } from '../noteMeta';
 import { closeNoteBody, openNoteBody } from '../store';
+import { moveMarkdownTasksToTree } from '../noteTasks';
 import { releaseActiveEditor, selectedEditorHasMarkdownTasks, setActiveEditor } from './activeSurface';
 import { EditorContextMenu, type EditorMenuState } from './EditorContextMenu';
+import { dropCaret, endDragFollow, followDragPoint } from './dropCaret';
 import { readEditorMode, subscribeEditorMode } from './editorMode';
+import { isTouchScreen, KeyboardBar } from './KeyboardBar';
 import { labelsCompartment, localizedLabels, markdownEditor } from './markdownEditor';
+import { selectedLineNumbers, selectionHasMarkdownTasks } from './selectionLines';
 import { typewriterCompartment, typewriterExtension } from './typewriter';
 
 export const META_SYNC_DELAY_MS = 400;
@@ -36,6 +41,14 @@ function modalOpen(): boolean {
   return document.querySelector('[role="dialog"][aria-modal="true"]') !== null;
 }
 
+/** Shows the keyboard bar while the editor has the focus, and keeps it told about task lines. */
+function keyboardBarFollower(show: (view: EditorView | null) => void, tasks: (has: boolean) => void): Extension {
+  return EditorView.updateListener.of((update) => {
+    if (update.focusChanged) show(update.view.hasFocus ? update.view : null);
+    if (update.selectionSet || update.docChanged) tasks(selectionHasMarkdownTasks(update.state));
+  });
+}
+
 export function EditorPane({ noteId, openWiki, typewriter, openAtEnd, readOnly, openTemplates }: EditorPaneProps) {
   const host = useRef<HTMLDivElement>(null);
   const viewRef = useRef<EditorView | null>(null);
@@ -43,6 +56,10 @@ export function EditorPane({ noteId, openWiki, typewriter, openAtEnd, readOnly, 
   const [mode, setMode] = useState(readEditorMode);
   const [menu, setMenu] = useState<EditorMenuState | null>(null);
   const touched = useRef(false);
+  // On a touch screen: the editor while it has the focus (the keyboard bar shows), and whether its
+  // selection holds task lines.
+  const [barView, setBarView] = useState<EditorView | null>(null);
+  const [hasTasks, setHasTasks] = useState(false);
   // The latest values for the editor's creation, which happens later, once the body has loaded.
   const latest = useRef({ openWiki, typewriter, openAtEnd, readOnly });
   latest.current = { openWiki, typewriter, openAtEnd, readOnly };
@@ -76,8 +93,9 @@ export function EditorPane({ noteId, openWiki, typewriter, openAtEnd, readOnly, 
       void syncNoteMeta(noteId, text.toString());
     };
     window.addEventListener('pagehide', flush);
-    opened.loaded.then(
-      () => {
+    // The language list comes with the body, so a fenced block is coloured from the first frame.
+    Promise.all([opened.loaded, loadCodeLanguages()]).then(
+      ([, codeLanguages]) => {
         if (closed || !host.current) return;
         loaded = true;
         text.observe(onChange);
@@ -87,9 +105,11 @@ export function EditorPane({ noteId, openWiki, typewriter, openAtEnd, readOnly, 
           state: EditorState.create({
             doc: text.toString(),
             extensions: [
-              markdownEditor({ text, noteId, openWiki: (target) => latest.current.openWiki(target), mode, typewriter: options.typewriter }),
+              markdownEditor({ text, noteId, openWiki: (target) => latest.current.openWiki(target), mode, typewriter: options.typewriter, codeLanguages }),
               readOnlySlot.current.of(readOnlyExtension(options.readOnly)),
               EditorView.contentAttributes.of({ 'data-testid': 'note-field' }),
+              isTouchScreen() ? keyboardBarFollower(setBarView, setHasTasks) : [],
+              dropCaret,
             ],
           }),
         });
@@ -117,6 +137,7 @@ export function EditorPane({ noteId, openWiki, typewriter, openAtEnd, readOnly, 
       }
       const view = viewRef.current;
       viewRef.current = null;
+      setBarView(null);
       if (view) {
         releaseActiveEditor(view);
         view.destroy();
@@ -131,6 +152,23 @@ export function EditorPane({ noteId, openWiki, typewriter, openAtEnd, readOnly, 
     view.dispatch({ effects: typewriterCompartment.reconfigure(typewriterExtension(typewriter)) });
     if (typewriter) view.dispatch({ effects: EditorView.scrollIntoView(view.state.selection.main.head, { y: 'center' }) });
   }, [typewriter]);
+
+  // A note dragged from the list over the pane: the caret follows the pointer.
+  useEffect(() => {
+    const element = host.current;
+    if (!element) return;
+    const over = (event: Event) => {
+      const point = (event as CustomEvent<{ x: number; y: number }>).detail;
+      if (viewRef.current && point) followDragPoint(viewRef.current, point);
+    };
+    const leave = () => viewRef.current && endDragFollow(viewRef.current);
+    element.addEventListener('zeku:dragover', over);
+    element.addEventListener('zeku:dragleave', leave);
+    return () => {
+      element.removeEventListener('zeku:dragover', over);
+      element.removeEventListener('zeku:dragleave', leave);
+    };
+  }, []);
 
   useEffect(() => {
     viewRef.current?.dispatch({ effects: readOnlySlot.current.reconfigure(readOnlyExtension(readOnly)) });
@@ -153,6 +191,14 @@ export function EditorPane({ noteId, openWiki, typewriter, openAtEnd, readOnly, 
         onPointerDown={(event) => (touched.current = event.pointerType === 'touch')}
         onContextMenu={onContextMenu}
       />
+      {barView && (
+        <KeyboardBar
+          view={barView}
+          hasTasks={hasTasks}
+          moveTasks={() => void moveMarkdownTasksToTree(noteId, new Set(selectedLineNumbers(barView.state)))}
+          openTemplates={openTemplates}
+        />
+      )}
       {menu && <EditorContextMenu noteId={noteId} at={menu} onClose={() => setMenu(null)} openTemplates={openTemplates} />}
     </>
   );

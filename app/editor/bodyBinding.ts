@@ -3,7 +3,7 @@
 // from another device or window is never reverted by the undo key. The manager listens on the body's
 // document, which outlives the editor (the store keeps bodies), so it is destroyed with the editor.
 import type { Extension } from '@codemirror/state';
-import { keymap, ViewPlugin } from '@codemirror/view';
+import { keymap, ViewPlugin, type EditorView } from '@codemirror/view';
 import { yCollab, yUndoManagerKeymap } from 'y-codemirror.next';
 import * as Y from 'yjs';
 
@@ -11,6 +11,12 @@ import * as Y from 'yjs';
 export function createBodyUndoManager(text: Y.Text): Y.UndoManager {
   return new Y.UndoManager(text, { trackedOrigins: new Set() });
 }
+
+const [undoBinding, redoBinding] = yUndoManagerKeymap;
+
+/** Undoes this editor's last own edit, as the undo key does. */
+export const undoEdit = (view: EditorView): boolean => undoBinding!.run!(view);
+export const redoEdit = (view: EditorView): boolean => redoBinding!.run!(view);
 
 export function bodyBinding(text: Y.Text): Extension {
   const undoManager = createBodyUndoManager(text);

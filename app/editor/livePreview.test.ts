@@ -1,10 +1,12 @@
 import { markdown } from '@codemirror/lang-markdown';
+import { ensureSyntaxTree, syntaxTree } from '@codemirror/language';
 import { languages } from '@codemirror/language-data';
 import type { EditorState } from '@codemirror/state';
 import { describe, expect, test } from 'vitest';
 import { MARKDOWN_DIALECT } from '../../core/markdownDialect';
 import { stateOf } from '../testing/markedText';
 import { livePreviewDecorations, previewLinkAt } from './livePreview';
+import { wikiLinkIndex } from './wikiLinkIndex';
 
 const language = markdown({ extensions: MARKDOWN_DIALECT, codeLanguages: languages });
 const state = (marked: string) => stateOf(marked, language);
@@ -86,5 +88,39 @@ describe('the link under a position', () => {
     ['plain text', 0, null],
   ])('%s', (_name, pos, link) => {
     expect(previewLinkAt(state(text), pos)).toEqual(link);
+  });
+});
+
+describe('live preview of the visible part, after edits', () => {
+  /** The decorations starting in [from, to], as comparable text. */
+  const listed = (s: EditorState, set: ReturnType<typeof livePreviewDecorations>, from: number, to: number) => {
+    const out: string[] = [];
+    set.between(from, to, (start, end, deco) => {
+      if (start < from || start > to) return;
+      const made = deco.spec as { class?: string; widget?: { code?: string } };
+      out.push(`${start}-${end}:${made.class ?? (made.widget ? `copy ${made.widget.code}` : 'hidden')}`);
+    });
+    return out.sort();
+  };
+  const filler = (n: number) => Array.from({ length: n }, (_, i) => `## Part ${i}\nSome **bold** and [[Link ${i}]] here.`).join('\n');
+  const kept = [language, wikiLinkIndex];
+
+  test.each<[string, string, string, string]>([
+    // name, text, the text to replace (first occurrence), its replacement
+    ['closing a fence makes a box of the visible lines', filler(20) + '\n```\n[[Inside]] `x`\n**b**\nOPEN\n' + filler(10), 'OPEN', '```'],
+    ['opening a fence above them', filler(20) + '\nOPEN\n' + filler(10) + '\n```', 'OPEN', '```'],
+    ['removing the "]]" of a visible link', filler(30) + '\nsee [[Target]] end\n' + filler(3), 'Target]]', 'Target'],
+    ['removing the "|" of an alias', filler(30) + '\nsee [[Target|shown]] end\n' + filler(3), '|', ' '],
+    ['a quote that grows into the visible lines', filler(20) + '\n> quoted\nAPPEND\n' + filler(10), 'APPEND', '> more'],
+  ])('%s', (_name, text, needle, replacement) => {
+    const at = text.indexOf(needle);
+    let s = stateOf(text + '‸', kept);
+    s = s.update({ changes: { from: at, to: at + needle.length, insert: replacement } }).state;
+    // The whole syntax tree of the edited state, as in an editor that has caught up; the link index
+    // stays the one kept through the edit.
+    if (ensureSyntaxTree(s, s.doc.length, 10_000) !== syntaxTree(s)) s = s.update({}).state;
+    const visible = { from: s.doc.line(s.doc.lineAt(at).number - 3).from, to: s.doc.line(s.doc.lines - 2).to };
+    const whole = stateOf(s.doc.toString() + '‸', language);
+    expect(listed(s, livePreviewDecorations(s, [visible]), visible.from, visible.to)).toEqual(listed(whole, livePreviewDecorations(whole), visible.from, visible.to));
   });
 });

@@ -1,15 +1,17 @@
 // Live preview: on every line that does not hold the caret, the Markdown syntax is hidden, so those
-// lines read as formatted text while the line being edited shows its raw characters. Recomputed over
-// the whole text when the text, the viewport or the selection changes.
+// lines read as formatted text while the line being edited shows its raw characters. Recomputed for
+// the visible ranges when the text, the viewport, the selection or the syntax tree changes; the
+// wiki links come from the index kept edit by edit.
 import { syntaxTree } from '@codemirror/language';
 import type { EditorState, Range } from '@codemirror/state';
 import { Decoration, EditorView, ViewPlugin, WidgetType, type DecorationSet, type ViewUpdate } from '@codemirror/view';
 import type { SyntaxNode } from '@lezer/common';
-import { parseWikiLinks, type WikiLink } from '../../core/links';
+import type { WikiLink } from '../../core/links';
 import { safeUrl } from '../../core/safeUrl';
 import { copyButton } from './copyButton';
 import { openExternal } from './externalLinks';
 import { touchedLines } from './selectionLines';
+import { wikiLinksBetween, wikiLinksOf } from './wikiLinkIndex';
 
 const HIDDEN = new Set(['HeaderMark', 'EmphasisMark', 'StrikethroughMark', 'LinkMark', 'QuoteMark']);
 const hide = Decoration.replace({});
@@ -36,7 +38,7 @@ class CopyCodeWidget extends WidgetType {
 
 /** Wiki links sorted by start, with a lookup of the one holding a range. */
 class WikiRanges {
-  constructor(readonly links: WikiLink[]) {}
+  constructor(readonly links: readonly WikiLink[]) {}
   holding(from: number, to: number): WikiLink | undefined {
     let low = 0;
     let high = this.links.length - 1;
@@ -63,71 +65,95 @@ function linkLabel(node: SyntaxNode): { from: number; to: number } | null {
   return { from: marks[0]!.to, to: marks[1]!.from };
 }
 
-export function livePreviewDecorations(state: EditorState): DecorationSet {
+/** The ranges of the text to decorate: the whole text unless told otherwise (the editor's visible ranges). */
+type Ranges = readonly { from: number; to: number }[];
+
+export function livePreviewDecorations(state: EditorState, visible?: Ranges): DecorationSet {
   const doc = state.doc;
+  const ranges: Ranges = visible ?? [{ from: 0, to: doc.length }];
   const active = activeLineNumbers(state);
   const lineActive = (pos: number) => active.has(doc.lineAt(pos).number);
-  const wikis = new WikiRanges(parseWikiLinks(doc.toString()));
-  const ranges: Range<Decoration>[] = [];
+  const allLinks = wikiLinksOf(state);
+  const decorations: Range<Decoration>[] = [];
+  // A node that reaches into two visible ranges is entered twice; line classes are kept per line.
+  const seen = new Set<string>();
+  const lineClasses = new Map<number, string>();
 
-  syntaxTree(state).iterate({
-    enter: (ref) => {
-      const name = ref.name;
-      const parent = ref.node.parent?.name;
-      // Addresses and labels look like links on every line.
-      if (name === 'URL' && parent !== 'Link' && parent !== 'Image' && !wikis.holding(ref.from, ref.to)) {
-        ranges.push(liveLink.range(ref.from, ref.to));
-      } else if (name === 'Link') {
-        const label = linkLabel(ref.node);
-        if (label && label.to > label.from && !wikis.holding(ref.from, ref.to)) ranges.push(liveLink.range(label.from, label.to));
-      }
-      if (name === 'FencedCode') {
-        if (lineActive(ref.from)) return;
-        const first = doc.lineAt(ref.from);
-        const last = doc.lineAt(ref.to);
-        for (let n = first.number; n <= last.number; n++) {
-          const classes = ['cm-live-code', n === first.number ? 'cm-live-code-open' : '', n === last.number ? 'cm-live-code-close' : ''];
-          ranges.push(lineClass(classes.filter(Boolean).join(' ')).range(doc.line(n).from));
+  for (const range of ranges) {
+    const wikis = new WikiRanges(wikiLinksBetween(allLinks, doc.lineAt(range.from).from, doc.lineAt(range.to).to));
+    const firstVisible = doc.lineAt(range.from).number;
+    const lastVisible = doc.lineAt(range.to).number;
+    syntaxTree(state).iterate({
+      from: range.from,
+      to: range.to,
+      enter: (ref) => {
+        const name = ref.name;
+        if (ranges.length > 1) {
+          const key = `${name}:${ref.from}:${ref.to}`;
+          if (seen.has(key)) return;
+          seen.add(key);
         }
-        // The code between the fences; an unclosed block runs to the end of the text.
-        const closed = ref.node.getChildren('CodeMark').length > 1 && last.number > first.number;
-        const end = closed ? last.number - 1 : last.number;
-        const code = end > first.number ? doc.sliceString(doc.line(first.number + 1).from, doc.line(end).to) : '';
-        ranges.push(Decoration.widget({ widget: new CopyCodeWidget(code), side: 1 }).range(first.to));
-        return;
-      }
-      if (name === 'Blockquote') {
-        if (lineActive(ref.from)) return;
-        const first = doc.lineAt(ref.from).number;
-        const last = doc.lineAt(ref.to).number;
-        for (let n = first; n <= last; n++) if (!active.has(n)) ranges.push(lineClass('cm-live-blockquote').range(doc.line(n).from));
-        return;
-      }
-      if (lineActive(ref.from) || wikis.holding(ref.from, ref.to)) return;
-      if (HIDDEN.has(name)) {
-        let to = ref.to;
-        if (name === 'HeaderMark' && doc.sliceString(to, to + 1) === ' ') to += 1;
-        if (to > ref.from) ranges.push(hide.range(ref.from, to));
-      } else if ((name === 'CodeMark' && parent === 'InlineCode') || (name === 'URL' && (parent === 'Link' || parent === 'Image'))) {
-        ranges.push(hide.range(ref.from, ref.to));
-      }
-    },
-  });
+        const parent = ref.node.parent?.name;
+        // Addresses and labels look like links on every line.
+        if (name === 'URL' && parent !== 'Link' && parent !== 'Image' && !wikis.holding(ref.from, ref.to)) {
+          decorations.push(liveLink.range(ref.from, ref.to));
+        } else if (name === 'Link') {
+          const label = linkLabel(ref.node);
+          if (label && label.to > label.from && !wikis.holding(ref.from, ref.to)) decorations.push(liveLink.range(label.from, label.to));
+        }
+        if (name === 'FencedCode') {
+          if (lineActive(ref.from)) return;
+          const first = doc.lineAt(ref.from);
+          const last = doc.lineAt(ref.to);
+          for (let n = Math.max(first.number, firstVisible); n <= Math.min(last.number, lastVisible); n++) {
+            const classes = ['cm-live-code', n === first.number ? 'cm-live-code-open' : '', n === last.number ? 'cm-live-code-close' : ''];
+            lineClasses.set(doc.line(n).from, classes.filter(Boolean).join(' '));
+          }
+          if (first.number < firstVisible) return;
+          // The code between the fences; an unclosed block runs to the end of the text.
+          const closed = ref.node.getChildren('CodeMark').length > 1 && last.number > first.number;
+          const end = closed ? last.number - 1 : last.number;
+          const code = end > first.number ? doc.sliceString(doc.line(first.number + 1).from, doc.line(end).to) : '';
+          decorations.push(Decoration.widget({ widget: new CopyCodeWidget(code), side: 1 }).range(first.to));
+          return;
+        }
+        if (name === 'Blockquote') {
+          if (lineActive(ref.from)) return;
+          const first = doc.lineAt(ref.from).number;
+          const last = doc.lineAt(ref.to).number;
+          for (let n = Math.max(first, firstVisible); n <= Math.min(last, lastVisible); n++) {
+            if (!active.has(n)) lineClasses.set(doc.line(n).from, 'cm-live-blockquote');
+          }
+          return;
+        }
+        if (lineActive(ref.from) || wikis.holding(ref.from, ref.to)) return;
+        if (HIDDEN.has(name)) {
+          let to = ref.to;
+          if (name === 'HeaderMark' && doc.sliceString(to, to + 1) === ' ') to += 1;
+          if (to > ref.from) decorations.push(hide.range(ref.from, to));
+        } else if ((name === 'CodeMark' && parent === 'InlineCode') || (name === 'URL' && (parent === 'Link' || parent === 'Image'))) {
+          decorations.push(hide.range(ref.from, ref.to));
+        }
+      },
+    });
 
-  for (const link of wikis.links) {
-    if (lineActive(link.from)) continue;
-    const bar = doc.sliceString(link.from, link.to).indexOf('|');
-    ranges.push(hide.range(link.from, bar >= 0 ? link.from + bar + 1 : link.from + 2));
-    ranges.push(hide.range(link.to - 2, link.to));
+    for (const link of wikis.links) {
+      if (lineActive(link.from) || (ranges.length > 1 && seen.has(`wiki:${link.from}`))) continue;
+      seen.add(`wiki:${link.from}`);
+      const bar = doc.sliceString(link.from, link.to).indexOf('|');
+      decorations.push(hide.range(link.from, bar >= 0 ? link.from + bar + 1 : link.from + 2));
+      decorations.push(hide.range(link.to - 2, link.to));
+    }
   }
-  return Decoration.set(ranges, true);
+  for (const [from, name] of lineClasses) decorations.push(lineClass(name).range(from));
+  return Decoration.set(decorations, true);
 }
 
 export type PreviewLink = { kind: 'wiki'; target: string } | { kind: 'url'; url: string };
 
 /** The link a position lies on, as a tap in live preview follows it; addresses pass the link filter. */
 export function previewLinkAt(state: EditorState, pos: number): PreviewLink | null {
-  const wiki = parseWikiLinks(state.doc.toString()).find((link) => pos >= link.from && pos < link.to);
+  const wiki = wikiLinkAt(state, pos);
   if (wiki) return { kind: 'wiki', target: wiki.target };
   for (let node: SyntaxNode | null = syntaxTree(state).resolveInner(pos, -1); node; node = node.parent) {
     if (node.name === 'Link' || node.name === 'Autolink') {
@@ -147,6 +173,11 @@ export function previewLinkAt(state: EditorState, pos: number): PreviewLink | nu
   return null;
 }
 
+/** The wiki link holding a position (start inclusive, end exclusive). */
+function wikiLinkAt(state: EditorState, pos: number): WikiLink | undefined {
+  return wikiLinksBetween(wikiLinksOf(state), pos, pos + 1).find((link) => pos >= link.from && pos < link.to);
+}
+
 function addressLink(raw: string): PreviewLink | null {
   const url = safeUrl(raw.replace(/^<|>$/g, ''));
   return url === null ? null : { kind: 'url', url };
@@ -156,11 +187,11 @@ export const livePreviewExtension = ViewPlugin.fromClass(
   class {
     decorations: DecorationSet;
     constructor(view: EditorView) {
-      this.decorations = livePreviewDecorations(view.state);
+      this.decorations = livePreviewDecorations(view.state, view.visibleRanges);
     }
     update(update: ViewUpdate) {
       if (update.docChanged || update.viewportChanged || update.selectionSet || syntaxTree(update.startState) !== syntaxTree(update.state)) {
-        this.decorations = livePreviewDecorations(update.state);
+        this.decorations = livePreviewDecorations(update.state, update.view.visibleRanges);
       }
     }
   },
@@ -210,7 +241,7 @@ export function livePreviewTouchLinks(openWiki: (target: string) => void) {
 
 /** Whether two positions lie in the same link node or wiki link. */
 function sameLink(state: EditorState, a: number, b: number): boolean {
-  const wiki = parseWikiLinks(state.doc.toString()).find((link) => a >= link.from && a < link.to);
+  const wiki = wikiLinkAt(state, a);
   if (wiki) return b >= wiki.from && b < wiki.to;
   const holder = (pos: number) => {
     for (let node: SyntaxNode | null = syntaxTree(state).resolveInner(pos, -1); node; node = node.parent) {

@@ -1,7 +1,7 @@
 // The note editor's extension stack, in the order that decides precedence and how decorations stack.
 import { defaultKeymap, temporarilySetTabFocusMode } from '@codemirror/commands';
 import { markdown } from '@codemirror/lang-markdown';
-import { languages } from '@codemirror/language-data';
+import type { LanguageDescription } from '@codemirror/language';
 import { search, searchKeymap } from '@codemirror/search';
 import { Compartment, EditorState, Prec, type Extension } from '@codemirror/state';
 import { Decoration, EditorView, keymap, placeholder, ViewPlugin, type DecorationSet, type KeyBinding, type ViewUpdate } from '@codemirror/view';
@@ -85,15 +85,17 @@ export interface MarkdownEditorOptions {
   openWiki(target: string): void;
   mode?: EditorMode;
   typewriter?: boolean;
+  /** The code languages fenced blocks are parsed with (`loadCodeLanguages`), none by default. */
+  codeLanguages?: readonly LanguageDescription[];
 }
 
-export function markdownEditor({ text, noteId, openWiki, mode = 'source', typewriter = false }: MarkdownEditorOptions): Extension {
+export function markdownEditor({ text, noteId, openWiki, mode = 'source', typewriter = false, codeLanguages = [] }: MarkdownEditorOptions): Extension {
   return [
     EditorView.lineWrapping,
     steadyHeight(),
     autoDirection,
     EditorView.perLineTextDirection.of(true),
-    markdown({ extensions: MARKDOWN_DIALECT, codeLanguages: languages }),
+    markdown({ extensions: MARKDOWN_DIALECT, codeLanguages }),
     headingFolding(noteId),
     taskCheckboxExtensions,
     selectionExtensions,

@@ -4,9 +4,10 @@ import { autocompletion, type Completion, type CompletionContext, type Completio
 import { EditorSelection, type EditorState, type Extension, type Range, type TransactionSpec } from '@codemirror/state';
 import { Decoration, EditorView, ViewPlugin, type DecorationSet, type ViewUpdate } from '@codemirror/view';
 import type { Id } from '../../core/ids';
-import { canonicalWikiTarget, parseWikiLinks } from '../../core/links';
+import { canonicalWikiTarget } from '../../core/links';
 import { tr } from '../i18n';
 import { completionTitles } from '../links';
+import { wikiLinkIndex, wikiLinksBetween, wikiLinksOf } from './wikiLinkIndex';
 
 const MAX_OPTIONS = 30;
 
@@ -15,15 +16,22 @@ export function wikiLinkTarget(title: string): string {
   return canonicalWikiTarget(title);
 }
 
-function wikiMarks(state: EditorState): DecorationSet {
+/** Marks for the links in the visible ranges (the whole text unless told otherwise). */
+export function wikiMarks(state: EditorState, visible: readonly { from: number; to: number }[] = [{ from: 0, to: state.doc.length }]): DecorationSet {
   const ranges: Range<Decoration>[] = [];
-  for (const link of parseWikiLinks(state.doc.toString())) {
-    ranges.push(
-      Decoration.mark({
-        class: 'cm-wiki-link',
-        attributes: { 'data-wiki-target': link.target, title: tr('cmd-ctrl-click-to-open-the-note') },
-      }).range(link.from, link.to),
-    );
+  const links = wikiLinksOf(state);
+  let done = -1;
+  for (const { from, to } of visible) {
+    for (const link of wikiLinksBetween(links, from, to)) {
+      if (link.from <= done) continue;
+      done = link.from;
+      ranges.push(
+        Decoration.mark({
+          class: 'cm-wiki-link',
+          attributes: { 'data-wiki-target': link.target, title: tr('cmd-ctrl-click-to-open-the-note') },
+        }).range(link.from, link.to),
+      );
+    }
   }
   return Decoration.set(ranges);
 }
@@ -32,10 +40,10 @@ const wikiMarkPlugin = ViewPlugin.fromClass(
   class {
     decorations: DecorationSet;
     constructor(view: EditorView) {
-      this.decorations = wikiMarks(view.state);
+      this.decorations = wikiMarks(view.state, view.visibleRanges);
     }
     update(update: ViewUpdate) {
-      if (update.docChanged || update.viewportChanged) this.decorations = wikiMarks(update.state);
+      if (update.docChanged || update.viewportChanged) this.decorations = wikiMarks(update.state, update.view.visibleRanges);
     }
   },
   { decorations: (plugin) => plugin.decorations },
@@ -68,6 +76,7 @@ export function wikiCompletions(context: CompletionContext, titles: readonly str
 
 export function wikiLinkExtensions(noteId: Id, openWiki: (target: string) => void): Extension {
   return [
+    wikiLinkIndex,
     wikiMarkPlugin,
     EditorView.domEventHandlers({
       click(event) {

@@ -14,6 +14,7 @@ import { requestInsertBlock } from '../editor/activeSurface';
 import { readDevicePreference, writeDevicePreference } from '../devicePreference';
 import { renderTemplate } from './choosers/renderTemplate';
 import type { Panel, ShellNav, TaskShelfKind } from './shellContext';
+import { keepScrollAcrossSwitch } from '../editor/surfaceScroll';
 import { taskContextPage } from './tasks/taskTree';
 
 /** Reading mode is one stored flag for every note. */
@@ -117,6 +118,7 @@ export function useNavigation({ workspace, windowWidth, openSettings }: Navigati
   }, [workspace, selectNote]);
 
   const setReadingMode = useCallback((on: boolean) => {
+    keepScrollAcrossSwitch();
     writeDevicePreference(READING_MODE_KEY, String(on));
     setReadingModeState(on);
   }, []);

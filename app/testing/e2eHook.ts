@@ -72,6 +72,8 @@ export interface ZekuTestHook {
   bodyListeners(noteId: string): Promise<number>;
   /** The editor benchmark's measurements. */
   editorBench: EditorBenchHook;
+  /** Sets a note's typewriter flag, as the note's menu does. */
+  setTypewriter(noteId: string, on: boolean): void;
 }
 
 let typing: EncryptedPersistence | null = null;
@@ -220,6 +222,7 @@ export function installTestHook(): void {
       });
     },
     editorBench,
+    setTypewriter: (noteId, on) => workspace.updateNote(noteId, { typewriter: on ? true : undefined }),
     bodyListeners: (noteId) =>
       withNoteBody(noteId, (body) => (body.doc as unknown as { _observers: Map<string, Set<unknown>> })._observers.get('afterTransaction')?.size ?? 0),
   };

@@ -3,7 +3,7 @@
 import { expect, test } from 'vitest';
 import type { Page } from 'playwright-core';
 import { useTestApp } from './support/testBuild';
-import { editorText, newNote, openNote, openWorkspace, row, rowTitles } from './support/workspace';
+import { editorText, newNote, openNote, openWorkspace, recordOpenedAddresses, row, rowTitles } from './support/workspace';
 
 const app = useTestApp();
 const open = (profile: string) => openWorkspace(app.url, profile);
@@ -295,15 +295,7 @@ test('links open outside the window from the reading view and live preview; the 
     await newNote(page, '# Reader\n[site](https://example.org/page) and [bad](javascript:alert(1))\n- [ ] task\nsee [[Elsewhere]]\n```\ncode line\n```\n');
     const home = page.url();
     // What the page hands to the system's browser (in the shell, the opener command) is recorded.
-    await page.evaluate(() => {
-      const opened: string[] = [];
-      (window as unknown as { __opened: string[] }).__opened = opened;
-      window.open = (url?: string | URL) => {
-        opened.push(String(url));
-        return null;
-      };
-    });
-    const opened = () => page.evaluate(() => (window as unknown as { __opened: string[] }).__opened);
+    const opened = await recordOpenedAddresses(page);
     // Live preview: Ctrl+click on the label opens the address outside.
     await page.getByTestId('note-field').press('Control+End');
     await content(page).getByText('site', { exact: true }).click({ modifiers: ['Control'] });

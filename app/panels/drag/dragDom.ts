@@ -67,7 +67,12 @@ export function zoneAt(attributes: readonly string[], x: number, y: number, item
 
 /** The nearest ancestor of the element at the point that really scrolls vertically. */
 export function scrollerAt(x: number, y: number): HTMLElement | null {
-  for (let node = elementAt(x, y) as HTMLElement | null; node; node = node.parentElement) {
+  return scrollingAncestor(elementAt(x, y) as HTMLElement | null);
+}
+
+/** The element itself or its nearest ancestor that really scrolls vertically. */
+export function scrollingAncestor(element: HTMLElement | null): HTMLElement | null {
+  for (let node = element; node; node = node.parentElement) {
     if (node.scrollHeight - node.clientHeight <= 1) continue;
     const overflow = getComputedStyle(node).overflowY;
     if (overflow === 'auto' || overflow === 'scroll') return node;

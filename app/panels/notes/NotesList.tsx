@@ -11,7 +11,8 @@ import { Icon } from '../ui/icons';
 import { Menu, MenuButton, MenuItem } from '../ui/Menu';
 import { deleteNotePermanently, moveNoteToTrash, restoreToActive } from './noteActions';
 import { emptyListMessage } from './noteFilter';
-import { acceptsNote, dropNoteOnPinned, dropNoteOnZone } from './noteDrop';
+import { insertWikiLinkAtPoint } from '../../editor/wikiLinks';
+import { acceptsNote, dropNoteOnPinned, dropNoteOnZone, linkTitleForEditorDrop } from './noteDrop';
 import { useTreeDrag, type TreeDrag } from '../drag/useTreeDrag';
 import { dropClass } from '../drag/dragRules';
 import { filterAcceptor, isBlankQuery, noteListContents } from './noteListContents';
@@ -77,7 +78,12 @@ export function NotesList() {
     onDrop: (dragged, target) => {
       if (target.position !== 'inside') dropNoteOnPinned(workspace, dragged, target.id, target.position);
     },
-    onZoneDrop: (dragged, zone) => {
+    onZoneDrop: (dragged, zone, point) => {
+      if (zone === 'editor') {
+        const title = linkTitleForEditorDrop(workspace, dragged, nav.noteId);
+        if (title !== null) insertWikiLinkAtPoint(title, point);
+        return;
+      }
       const leaves = zone === 'trash' && nav.noteId === dragged && acceptsNote(workspace, dragged, zone);
       if (dropNoteOnZone(workspace, dragged, zone) && leaves) nav.selectNote(null);
     },

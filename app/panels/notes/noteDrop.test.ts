@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { useFreshWorkspace } from '../../../core/testing/freshWorkspace';
 import type { Workspace } from '../../../core/workspace';
-import { dropNoteOnPinned, dropNoteOnZone } from './noteDrop';
+import { dropNoteOnPinned, dropNoteOnZone, linkTitleForEditorDrop } from './noteDrop';
 
 let ws: Workspace;
 useFreshWorkspace(Date.parse('2024-05-01T10:00:00.000Z'), (fresh) => (ws = fresh));
@@ -49,5 +49,19 @@ describe('dropping a note', () => {
     expect(order()).toEqual(['b', 'a', 'c']);
     expect(dropNoteOnPinned(ws, a.id, c.id, 'inside')).toBe(false);
     expect(order()).toEqual(['b', 'a', 'c']);
+  });
+
+  it.each([
+    ['an active note links to its trimmed title', '  Plans  ', 'active', false, 'Plans'],
+    ['the open note itself links nowhere', 'Plans', 'active', true, null],
+    ['a blank title links nowhere', '   ', 'active', false, null],
+    ['a note in the trash links nowhere', 'Plans', 'trashed', false, null],
+    ['an archived note links nowhere', 'Plans', 'archived', false, null],
+  ] as const)('dropped on the open note: %s', (_name, title, kind, isOpen, linked) => {
+    const note = ws.createNote({ title });
+    const open = ws.createNote({ title: 'Open' });
+    if (kind === 'trashed') ws.trashNote(note.id);
+    if (kind === 'archived') ws.archiveNote(note.id);
+    expect(linkTitleForEditorDrop(ws, note.id, isOpen ? note.id : open.id)).toBe(linked);
   });
 });

@@ -37,6 +37,17 @@ export function dropNoteOnZone(workspace: Workspace, noteId: Id, zone: NoteZone)
 }
 
 /**
+ * The title a note dropped on the open note's text links to: its trimmed title, or nothing for the
+ * open note itself, a blank title, or a note that is missing, archived or in the trash.
+ */
+export function linkTitleForEditorDrop(workspace: Workspace, noteId: Id, openNoteId: Id | null): string | null {
+  const note = workspace.getNote(noteId);
+  if (!note || noteId === openNoteId || !isActiveNote(note)) return null;
+  const title = note.title.trim();
+  return title === '' ? null : title;
+}
+
+/**
  * Moves a pinned note among the pinned ones, before the target or before the pinned note after it
  * (at the end when there is none); `inside` does nothing.
  */

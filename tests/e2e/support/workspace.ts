@@ -65,3 +65,16 @@ export async function openTitle(page: Page): Promise<string> {
   const text = (await editorText(page)) ?? '';
   return text.split('\n')[0]!.replace(/^# /, '');
 }
+
+/** Records what the page hands to the system's browser instead of opening it; gives the reader. */
+export async function recordOpenedAddresses(page: Page): Promise<() => Promise<string[]>> {
+  await page.evaluate(() => {
+    const opened: string[] = [];
+    (window as unknown as { __opened: string[] }).__opened = opened;
+    window.open = (url?: string | URL) => {
+      opened.push(String(url));
+      return null;
+    };
+  });
+  return () => page.evaluate(() => (window as unknown as { __opened: string[] }).__opened);
+}
