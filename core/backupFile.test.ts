@@ -80,6 +80,13 @@ describe('backup file format', () => {
   const [firstId] = Object.keys(content.noteBodies);
   const good = portableBackupV1(content, AT);
   const rootBytes = Uint8Array.from(atob(content.root), (c) => c.charCodeAt(0));
+  // An update that builds on content it does not carry: applied alone, it waits for ever.
+  const before = new Y.Doc();
+  before.getText('md').insert(0, 'hello');
+  const after = new Y.Doc();
+  Y.applyUpdate(after, Y.encodeStateAsUpdate(before));
+  after.getText('md').insert(5, ' world');
+  const laterChangeOnly = toBase64(Y.encodeStateAsUpdate(after, Y.encodeStateVector(before)));
   const randomBytes = Uint8Array.from({ length: 300 }, (_, i) => (i * 7919 + 13) % 251);
   const refusals: [string, string, BackupProblem][] = [
     ['not JSON', '{"format": "zeku-backup", ', 'the-file-is-not-a-valid-zeku-backup'],
@@ -106,6 +113,7 @@ describe('backup file format', () => {
       'the-zeku-backup-file-is-damaged-and-cannot-be-restored',
     ],
     ['a body that is not base64', JSON.stringify({ ...good, noteBodies: { ...content.noteBodies, [firstId!]: 'not base64' } }), 'the-zeku-backup-file-is-damaged-and-cannot-be-restored'],
+    ['a body holding only a later change', JSON.stringify({ ...good, noteBodies: { ...content.noteBodies, [firstId!]: laterChangeOnly } }), 'the-zeku-backup-file-is-damaged-and-cannot-be-restored'],
     ['a body of random bytes', JSON.stringify({ ...good, noteBodies: { ...content.noteBodies, [firstId!]: toBase64(randomBytes) } }), 'the-zeku-backup-file-is-damaged-and-cannot-be-restored'],
   ];
   test.each(refusals)('refuses %s', (_, text, problem) => {
