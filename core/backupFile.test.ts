@@ -54,7 +54,7 @@ describe('backup file format', () => {
     const texts = Object.entries(parsed!.noteBodies).map(([id, body]) => {
       const doc = new Y.Doc();
       Y.applyUpdate(doc, Uint8Array.from(atob(body), (c) => c.charCodeAt(0)));
-      return [id, doc.getText('md').toString()];
+      return [id, doc.getText('md').toString()] as const;
     });
     expect(new Map(texts)).toEqual(written);
   });
