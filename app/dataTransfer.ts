@@ -6,7 +6,6 @@ import {
   BackupFileError,
   applySnapshot,
   encodeSnapshot,
-  manualBackupFilename,
   portableBackupV1,
   portableBackupV2,
   validateBackup,
@@ -17,6 +16,7 @@ import {
 } from '../core/backupFile';
 import type { Id } from '../core/ids';
 import { copyWorkspaceInto } from '../core/restore';
+import { manualBackupFilename } from './backupNames';
 import { timestamp } from '../core/time';
 import { Workspace } from '../core/workspace';
 import { openVaultSpaceKey } from './crypto/localVault';
@@ -132,11 +132,11 @@ export async function completeInstallationBackup(): Promise<string> {
   return backup.text;
 }
 
-export async function downloadPortableBackup(name: string = manualBackupFilename()): Promise<void> {
+export async function downloadPortableBackup(name: string = manualBackupFilename(new Date())): Promise<void> {
   offerDownload(name, BACKUP_MEDIA_TYPE, await createPortableBackup());
 }
 
-export async function downloadInstallationBackup(name: string = manualBackupFilename()): Promise<void> {
+export async function downloadInstallationBackup(name: string = manualBackupFilename(new Date())): Promise<void> {
   offerDownload(name, BACKUP_MEDIA_TYPE, await completeInstallationBackup());
 }
 

@@ -4,13 +4,9 @@ import { toBase64 } from './crypto';
 import {
   BackupFileError,
   encodeSnapshot,
-  isTemporaryBackupFilename,
-  manualBackupFilename,
-  monthlyBackupFilename,
   parseBackup,
   portableBackupV1,
   portableBackupV2,
-  temporaryBackupFilename,
   validateBackup,
   type BackupProblem,
 } from './backupFile';
@@ -122,30 +118,5 @@ describe('backup file format', () => {
 
   test('parsing alone does not look inside the snapshots', () => {
     expect(parseBackup(JSON.stringify({ ...good, root: 'not base64' }))).toHaveLength(1);
-  });
-});
-
-describe('backup file names', () => {
-  const at = new Date(2026, 0, 5, 7, 8, 9);
-
-  test('each kind has its name in local time, fields zero-padded', () => {
-    expect(manualBackupFilename(at)).toBe('zeku-backup-manual-2026-01-05-07-08-09.zeku');
-    expect(monthlyBackupFilename(at)).toBe('zeku-backup-monthly-2026-01-05.zeku');
-    expect(temporaryBackupFilename(at)).toBe('zeku-backup-temp-2026-01-05-07-08-09.zeku');
-  });
-
-  test.each([
-    [temporaryBackupFilename(at), true],
-    [manualBackupFilename(at), false],
-    [monthlyBackupFilename(at), false],
-    [`${temporaryBackupFilename(at)}x`, false],
-    [`x${temporaryBackupFilename(at)}`, false],
-    [`${temporaryBackupFilename(at)}\n`, false],
-    ['zeku-backup-temp-2026-01-05-07-08-9.zeku', false],
-    ['zeku-backup-temp-2026-01-05-07-08-09.zeku.bak', false],
-    ['zeku-backup-temp-2026-01-05-07-08-09 (1).zeku', false],
-    ['zeku-backup-temp-٢٠٢٦-01-05-07-08-09.zeku', false],
-  ])('the temporary test on %j is %s', (name, expected) => {
-    expect(isTemporaryBackupFilename(name)).toBe(expected);
   });
 });

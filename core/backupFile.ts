@@ -161,39 +161,3 @@ export function validateBackup(text: string): ParsedBackup[] {
   }
   return backups;
 }
-
-// ——— file names ———
-
-function two(value: number): string {
-  return String(value).padStart(2, '0');
-}
-
-function localDay(at: Date): string {
-  return `${at.getFullYear()}-${two(at.getMonth() + 1)}-${two(at.getDate())}`;
-}
-
-function localMoment(at: Date): string {
-  return `${localDay(at)}-${two(at.getHours())}-${two(at.getMinutes())}-${two(at.getSeconds())}`;
-}
-
-/** A copy a person made; permanent. */
-export function manualBackupFilename(at: Date = new Date()): string {
-  return `zeku-backup-manual-${localMoment(at)}.zeku`;
-}
-
-/** The automatic monthly copy; permanent. */
-export function monthlyBackupFilename(at: Date = new Date()): string {
-  return `zeku-backup-monthly-${localDay(at)}.zeku`;
-}
-
-/** The automatic temporary copy, the only kind the program may delete. */
-export function temporaryBackupFilename(at: Date = new Date()): string {
-  return `zeku-backup-temp-${localMoment(at)}.zeku`;
-}
-
-const TEMPORARY_NAME = /^zeku-backup-temp-\d{4}-\d{2}-\d{2}-\d{2}-\d{2}-\d{2}\.zeku$/;
-
-/** The one test that allows a deletion: no monthly, manual or foreign name can pass it. */
-export function isTemporaryBackupFilename(name: string): boolean {
-  return TEMPORARY_NAME.test(name);
-}
