@@ -41,6 +41,10 @@ export function setCloudAccountPresence(next: () => boolean): void {
   hasCloudAccount = next;
 }
 
+export function hasCloudAccountOnDevice(): boolean {
+  return hasCloudAccount();
+}
+
 const listeners = new Set<() => void>();
 
 export function subscribeBackup(listener: () => void): () => void {

@@ -886,6 +886,7 @@ export const en = {
   'the-browser-cannot-list-its-databases-nothing-was-deleted': "This browser cannot list its databases, so the space's data could not be found for deletion. Nothing was deleted.",
   'the-key-of-this-space-cannot-be-read-on-this-device': 'The key of this space on this device cannot be read, so the space cannot be opened. Nothing was changed.',
   'value-is-under-a-password-data-on-disk-is-encrypted': '“{name}” is under a password: the data on disk are encrypted, and the sync server sees only ciphertext.',
+  'saving-the-backup': 'Saving the backup…',
 } satisfies Record<string, string>;
 
 export type TranslationKey = keyof typeof en;

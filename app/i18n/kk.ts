@@ -886,4 +886,5 @@ export const kk: Record<TranslationKey, string> = {
   'the-browser-cannot-list-its-databases-nothing-was-deleted': 'Бұл браузер өз дерекқорларын тізіп бере алмайды, сондықтан кеңістік деректері жою үшін табылмады. Ештеңе жойылған жоқ.',
   'the-key-of-this-space-cannot-be-read-on-this-device': 'Осы құрылғыдағы бұл кеңістіктің кілті оқылмайды, сондықтан кеңістікті ашу мүмкін емес. Ештеңе өзгерген жоқ.',
   'value-is-under-a-password-data-on-disk-is-encrypted': '«{name}» құпиясөзбен қорғалған: дискідегі деректер шифрланған, ал синхрондау сервері тек шифрмәтінді көреді.',
+  'saving-the-backup': 'Сақтық көшірме сақталуда…',
 };

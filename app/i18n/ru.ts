@@ -886,4 +886,5 @@ export const ru: Record<TranslationKey, string> = {
   'the-browser-cannot-list-its-databases-nothing-was-deleted': 'Этот браузер не может перечислить свои базы данных, поэтому данные пространства не найдены для удаления. Ничего не удалено.',
   'the-key-of-this-space-cannot-be-read-on-this-device': 'Ключ этого пространства на этом устройстве не читается, поэтому пространство нельзя открыть. Ничего не изменено.',
   'value-is-under-a-password-data-on-disk-is-encrypted': '«{name}» под паролем: данные на диске зашифрованы, и сервер синхронизации видит только шифротекст.',
+  'saving-the-backup': 'Сохранение резервной копии…',
 };

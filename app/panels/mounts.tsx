@@ -10,6 +10,8 @@ import { OutlinePanel } from './notes/OutlinePanel';
 import { TagBar } from './notes/TagBar';
 import { GlobalSearch } from './search/GlobalSearch';
 import { Board } from './board/Board';
+import { BackupReminder } from './BackupReminder';
+import { RestoreNotice } from './RestoreNotice';
 import type { MainView } from './navigation';
 import { TasksPanel } from './tasks/TasksPanel';
 
@@ -23,7 +25,7 @@ export interface ShellMounts {
   tagBar: ComponentType | null;
   /** The outline in the right slot, while it is asked for. */
   outline: ComponentType | null;
-  /** Overlays over the workspace: global search, the wiki-link and template choosers. */
+  /** Overlays over the workspace: global search, the wiki-link and template choosers, the restore notice and the backup reminder. */
   overlays: readonly ComponentType[];
   /** The tasks column on the right, beside every view. */
   tasks: ComponentType | null;
@@ -37,7 +39,7 @@ export const mounts: ShellMounts = {
   backlinks: Backlinks,
   tagBar: TagBar,
   outline: OutlinePanel,
-  overlays: [GlobalSearch, Choosers],
+  overlays: [GlobalSearch, Choosers, RestoreNotice, BackupReminder],
   tasks: TasksPanel,
   views: { kanban: Board },
 };

@@ -6,6 +6,7 @@ import { formatBytes, getStorageInfo, type StorageInfo } from '../../storage';
 import { version } from '../../../package.json';
 import { shellPresent } from '../../native';
 import { Dialog } from '../ui/Dialog';
+import { DataControls } from './DataControls';
 import { AppearanceBlock, EditorBlock, LanguageBlock, ServiceTagsBlock, ViewsBlock } from './interfaceBlocks';
 import { SpaceSection } from './SpaceSection';
 import { SyncSection } from './SyncSection';
@@ -55,7 +56,12 @@ function StorageUse() {
 }
 
 function DataSection() {
-  return <StorageUse />;
+  return (
+    <>
+      <DataControls />
+      {storageUseShown() && <StorageUse />}
+    </>
+  );
 }
 
 /** Whether the platform reports storage use: never in the desktop shell, whose data folder has no quota. */
@@ -67,7 +73,7 @@ const SECTIONS: Partial<Record<SettingsSection, { content: ComponentType; offere
   space: { content: SpaceSection, offered: () => true },
   sync: { content: SyncSection, offered: () => true },
   view: { content: InterfaceSection, offered: () => true },
-  data: { content: DataSection, offered: storageUseShown },
+  data: { content: DataSection, offered: () => true },
 };
 
 export interface SettingsDialogProps {
