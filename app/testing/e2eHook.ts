@@ -72,6 +72,12 @@ export interface ZekuTestHook {
   bodyListeners(noteId: string): Promise<number>;
   /** The editor benchmark's measurements. */
   editorBench: EditorBenchHook;
+  /** Every note's identifier, in the workspace's listing order. */
+  noteIds(): string[];
+  /** Creates a project; resolves with its id once durable. */
+  seedProject(name: string): Promise<string>;
+  /** Every task as backup tests compare them: title, status, project name, trashed or not. */
+  workspaceTasks(): { title: string; status: string; project: string | null; deleted: boolean }[];
 }
 
 let typing: EncryptedPersistence | null = null;
@@ -220,6 +226,19 @@ export function installTestHook(): void {
       });
     },
     editorBench,
+    noteIds: () => workspace.listNotes().map((note) => note.id),
+    async seedProject(name) {
+      const project = workspace.createProject({ name });
+      await rootPersistenceBarrier();
+      return project.id;
+    },
+    workspaceTasks: () =>
+      workspace.listTasks().map((task) => ({
+        title: task.title,
+        status: task.status,
+        project: task.projectId === undefined ? null : (workspace.getProject(task.projectId)?.name ?? null),
+        deleted: task.deletedAt !== undefined,
+      })),
     bodyListeners: (noteId) =>
       withNoteBody(noteId, (body) => (body.doc as unknown as { _observers: Map<string, Set<unknown>> })._observers.get('afterTransaction')?.size ?? 0),
   };

@@ -18,10 +18,14 @@ export interface OpenWorkspace {
  */
 export const PLAIN_INSTALLATION_SCRIPT = `if (localStorage.getItem('zeku:spaces') === null) localStorage.setItem('zeku:spaces', JSON.stringify([{ id: 'default', name: '1', added: '2026-01-01T00:00:00.000Z' }]));`;
 
-/** Starts the browser over the profile and waits for the workspace; closing the context is a restart. */
-export async function openWorkspace(url: string, profile: string): Promise<OpenWorkspace> {
+/**
+ * Starts the browser over the profile and waits for the workspace; closing the context is a restart.
+ * With `time`, the page's clock starts at that moment and runs on from there.
+ */
+export async function openWorkspace(url: string, profile: string, time?: number): Promise<OpenWorkspace> {
   const context = await launchPersistentChromium(profile);
   await context.addInitScript(PLAIN_INSTALLATION_SCRIPT);
+  if (time !== undefined) await context.clock.install({ time });
   const page = context.pages()[0] ?? (await context.newPage());
   await page.setViewportSize({ width: 1280, height: 820 });
   const errors = watchForErrors(page);
