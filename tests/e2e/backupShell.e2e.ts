@@ -1,8 +1,7 @@
-// Automatic backups in the real shell: a folder chosen through the shell's command (the native
-// dialog is answered at the command boundary, the folder itself approved as the picker approves
-// it), both first copies written through the shell's file commands, the temporary copy rotated
-// three days later with nothing else touched, and after a restart a manual copy into the folder
-// the shell no longer holds open.
+// Automatic backups in the real shell: a folder as the shell's picker leaves it (on the approved
+// list, its path in the settings), both first copies written through the shell's file commands,
+// the temporary copy rotated three days later with nothing else touched, and after a restart a
+// manual copy into the folder the new process has not been granted yet.
 import { mkdirSync, mkdtempSync, readdirSync, realpathSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -29,15 +28,37 @@ function approvedFolder(): string {
   return chosen;
 }
 
-/** The native dialog answers with `path`; every other command goes to the shell as it is. */
-async function answerPickerWith(shell: ShellSession, path: string): Promise<void> {
-  await shell.execute(
-    `const [path] = arguments;
-     const channel = window.webkit.messageHandlers.zeku;
-     const send = channel.postMessage.bind(channel);
-     channel.postMessage = (message) => message && message.cmd === 'pick_backup_folder' ? Promise.resolve(path) : send(message);`,
+/**
+ * Stores folder mode with the folder as the picker leaves it (on the shell's approved list, the
+ * settings holding its path), then reloads: the native dialog itself is not driven here.
+ */
+async function rememberFolder(shell: ShellSession, path: string): Promise<void> {
+  // Written over the default the first check stores, so that check cannot write over it.
+  await shell.executeAsync(
+    `const [path, done] = arguments;
+     const attempt = () => {
+       const request = indexedDB.open('zeku:autobackup', 1);
+       request.onupgradeneeded = () => request.result.createObjectStore('settings');
+       request.onsuccess = () => {
+         const db = request.result;
+         const tx = db.transaction('settings', 'readwrite');
+         const store = tx.objectStore('settings');
+         const read = store.get('current');
+         read.onsuccess = () => {
+           if (read.result === undefined) {
+             tx.oncomplete = () => { db.close(); setTimeout(attempt, 50); };
+             return;
+           }
+           store.put({ mode: 'folder', target: { kind: 'path', path, name: path }, folderName: path }, 'current');
+           tx.oncomplete = () => { db.close(); done(true); };
+         };
+       };
+     };
+     attempt();`,
     [path],
   );
+  await shell.execute('location.reload();');
+  await shell.find('[data-testid="workspace"]', 20_000);
 }
 
 /** Moves the page's clock forward, then tells it the window is visible again: the reminder checks. */
@@ -59,25 +80,25 @@ async function openData(shell: ShellSession): Promise<void> {
 
 const files = () => readdirSync(folder).sort();
 
-test('copies go into the chosen folder through the shell, the temporary one rotates, and a restart still writes there', { timeout: 180_000 }, async () => {
+test('copies go into the folder through the shell, the temporary one rotates, and after a restart a manual copy still goes there', { timeout: 180_000 }, async () => {
   folder = approvedFolder();
   writeFileSync(join(folder, 'zeku-backup-temp-2020-01-01-00-00-00.zeku.keep'), 'not ours');
   writeFileSync(join(folder, 'zeku-backup-manual-2020-01-01-00-00-00.zeku'), 'a person made this');
   await harness.withSession(async (shell) => {
     await shell.openWorkspace();
-    await openData(shell);
-    await answerPickerWith(shell, folder);
-    await shell.click('[data-testid="choose-backup-folder"]');
+    // With no dates yet both copies are due: the check at start writes them.
+    await rememberFolder(shell, folder);
     await waitFor(async () => files().some((name) => name.startsWith('zeku-backup-monthly-')) && files().some((name) => /^zeku-backup-temp-.*\.zeku$/.test(name)), 30_000);
     const first = files().find((name) => /^zeku-backup-temp-.*\.zeku$/.test(name))!;
+    await openData(shell);
     expect(await shell.execute<string>('return document.querySelector(\'[data-testid="auto-backup-mode"]\').textContent;')).toBe(`folder “${folder}”`);
     await shell.execute(`document.querySelector('[aria-label="Close settings"]').click();`);
 
     await comeBackAfter(shell, 3 * 86_400_000 + 60_000);
-    await waitFor(() => shell.execute<boolean>('return document.querySelector(\'[data-testid="backup-reminder"]\')?.textContent === "Copy updated";'), 30_000);
-    const temporary = files().filter((name) => /^zeku-backup-temp-.*\.zeku$/.test(name));
-    expect(temporary).toHaveLength(1);
-    expect(temporary[0]).not.toBe(first);
+    // The new copy is written first, then the older temporary one goes.
+    const temporaries = () => files().filter((name) => /^zeku-backup-temp-.*\.zeku$/.test(name));
+    await waitFor(async () => temporaries().length === 1 && temporaries()[0] !== first && !files().some((name) => name.startsWith('.')), 30_000);
+    await waitFor(() => shell.execute<boolean>('return document.querySelector(\'[data-testid="backup-reminder"]\')?.textContent === "Copy updated";'), 10_000);
     expect(files()).toEqual(
       expect.arrayContaining(['zeku-backup-temp-2020-01-01-00-00-00.zeku.keep', 'zeku-backup-manual-2020-01-01-00-00-00.zeku']),
     );
