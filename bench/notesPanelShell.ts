@@ -3,12 +3,12 @@
 // page starting to load, beside the bare decode of the same root document in the same engine; then
 // a tag filter switch, a search keystroke and scrolling the whole list, as in Chromium.
 // Prints its figures; it asserts nothing.
-import { ShellHarness, TEST_SHELL_BINARY, type ShellSession } from '../tests/e2e/support/shell';
+import { ShellHarness, TEST_SHELL_BINARY } from '../tests/e2e/support/shell';
 import { keystrokes, panelFixture } from './fixtures/panelFixture';
 import { installFrameTiming, median, ms } from './fixtures/figures';
 import { measurePanel, printPanelTimings, type PanelTimings } from './fixtures/panelPage';
 import { newestShellPid, processStartEpochMs } from './fixtures/processes';
-import { PLAIN_INSTALLATION_SCRIPT } from '../tests/e2e/support/workspace';
+import { bare, hook, storeFixture, waitForPage as waitFor } from './fixtures/shellPage';
 import type { StartMarks } from '../app/testing/panelBench';
 
 const NOTES = 10_000;
@@ -16,44 +16,12 @@ const STARTS = 3;
 
 const { rootUpdate, textEntries } = panelFixture(NOTES);
 
-/** Calls a function of the page's test hook and returns its result. */
-async function hook<T>(shell: ShellSession, path: string, args: unknown[] = []): Promise<T> {
-  const outcome = await shell.executeAsync<{ ok: boolean; value?: T; error?: string }>(
-    `const [path, args, done] = arguments;
-     const [group, name] = path.split('.');
-     Promise.resolve().then(() => window.__zekuTest[group][name](...args)).then(
-       (value) => done({ ok: true, value }),
-       (error) => done({ ok: false, error: String(error && error.message !== undefined ? error.message : error) }));`,
-    [path, args],
-  );
-  if (!outcome.ok) throw new Error(outcome.error);
-  return outcome.value as T;
-}
-
-async function waitFor(shell: ShellSession, condition: string, timeoutMs: number): Promise<void> {
-  const deadline = Date.now() + timeoutMs;
-  while (!(await shell.execute<boolean>(`return !!(${condition});`).catch(() => false))) {
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${condition}`);
-    await new Promise((resolve) => setTimeout(resolve, 20));
-  }
-}
-
-/**
- * Reloads the page bare: the application leaves the databases alone while the hook works. The
- * installation is set up as after a first run that chose a plain space.
- */
-async function bare(shell: ShellSession): Promise<void> {
-  await shell.execute(`${PLAIN_INSTALLATION_SCRIPT} window.__zekuOldPage = true; location.replace(location.pathname + '?bare');`);
-  await waitFor(shell, `!window.__zekuOldPage && window.__zekuTest && window.__zekuTest.panelBench`, 15_000);
-}
-
 const harness = await ShellHarness.start(TEST_SHELL_BINARY);
 try {
   const decodes: { readMs: number; decodeMs: number; notes: number }[] = [];
   await harness.withSession(async (shell) => {
     await bare(shell);
-    await hook(shell, 'panelBench.storeRoot', [Buffer.from(rootUpdate).toString('base64')]);
-    for (let i = 0; i < textEntries.length; i += 1000) await hook(shell, 'panelBench.storeTexts', [textEntries.slice(i, i + 1000)]);
+    await storeFixture(shell, rootUpdate, textEntries);
     for (let i = 0; i < STARTS; i++) {
       await bare(shell);
       decodes.push(await hook(shell, 'panelBench.decodeStoredRoot'));

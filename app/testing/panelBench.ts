@@ -1,14 +1,24 @@
 // The notes panel benchmark's steps inside the test build: storing a prepared workspace straight
-// into the databases the store reads at start, and the bare decode of that root document, timed in
-// the same engine as the start-up it is compared with.
+// into the databases the store reads at start (sealed when the space key is in memory, as the
+// stores of a locked space write them), and the bare decode of that root document, timed in the
+// same engine as the start-up it is compared with.
 import * as Y from 'yjs';
-import { ROOT_DB, SEARCH_DB } from '../store';
+import { unlockWithPassword } from '../../core/crypto';
+import { EncryptedPersistence } from '../crypto/encryptedPersistence';
+import { isPasswordSpaceEnvelope, spaceEnvelope, spaceKey } from '../crypto/spaceKeys';
+import { keyedEntryCodec } from '../search';
+import { ROOT_DB, SEARCH_DB, SPACE_ID } from '../store';
 
 export interface PanelBenchHook {
-  /** Replaces the stored root document by one update (base64) in the format the store reads. */
+  /**
+   * Replaces the stored root document by one update (base64) in the format the store reads: the
+   * plain layout, or the encrypted one when the space key is in memory.
+   */
   storeRoot(updateBase64: string): Promise<void>;
-  /** Adds note texts to the search index's store. */
+  /** Adds note texts to the search index's store, sealed when the space key is in memory. */
   storeTexts(entries: [string, string][]): Promise<void>;
+  /** How long opening the active space's password envelope takes: the key derivation alone. */
+  timeKeyDerivation(password: string): Promise<number>;
   /** Reads the stored root document and applies it to an empty document, as start-up does first. */
   decodeStoredRoot(): Promise<{ readMs: number; decodeMs: number; notes: number }>;
 }
@@ -35,9 +45,21 @@ function complete(transaction: IDBTransaction): Promise<void> {
 // The layout of a document database written by y-indexeddb.
 const ROOT_STORES: [string, IDBObjectStoreParameters?][] = [['updates', { autoIncrement: true }], ['custom']];
 
+async function storeRootSealed(bytes: Uint8Array, key: CryptoKey): Promise<void> {
+  const doc = new Y.Doc();
+  const store = new EncryptedPersistence(ROOT_DB, doc, key);
+  await store.ready;
+  Y.applyUpdate(doc, bytes);
+  await store.whenIdle();
+  await store.destroy();
+  doc.destroy();
+}
+
 export const panelBench: PanelBenchHook = {
   async storeRoot(updateBase64) {
     const bytes = Uint8Array.from(atob(updateBase64), (c) => c.charCodeAt(0));
+    const key = spaceKey(SPACE_ID);
+    if (key) return storeRootSealed(bytes, key);
     const db = await openWith(ROOT_DB, ROOT_STORES);
     const transaction = db.transaction('updates', 'readwrite');
     transaction.objectStore('updates').clear();
@@ -46,11 +68,20 @@ export const panelBench: PanelBenchHook = {
     db.close();
   },
   async storeTexts(entries) {
+    const codec = keyedEntryCodec(() => spaceKey(SPACE_ID));
+    const values = await Promise.all(entries.map(([, text]) => codec.seal(text)));
     const db = await openWith(SEARCH_DB, [['text']]);
     const transaction = db.transaction('text', 'readwrite');
-    for (const [id, text] of entries) transaction.objectStore('text').put(text, id);
+    entries.forEach(([id], i) => transaction.objectStore('text').put(values[i], id));
     await complete(transaction);
     db.close();
+  },
+  async timeKeyDerivation(password) {
+    const envelope = spaceEnvelope(SPACE_ID);
+    if (!isPasswordSpaceEnvelope(envelope)) throw new Error('the active space has no password envelope');
+    const started = performance.now();
+    if (!(await unlockWithPassword(envelope, password))) throw new Error('wrong password');
+    return performance.now() - started;
   },
   async decodeStoredRoot() {
     const started = performance.now();

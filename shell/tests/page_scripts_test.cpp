@@ -51,6 +51,12 @@ TEST(AppOrigin, ClassifiesNavigation) {
       {"javascript:alert(1)", false, true, NavigationVerdict::ignore},
       {"about:blank", false, true, NavigationVerdict::ignore},
       {"data:text/html,x", true, true, NavigationVerdict::ignore},
+      // The interface's own files are saved, with or without a fresh click; nobody else's are.
+      {"blob:zeku://app/4f0c6f2e-1b1a-4bb5-9f6e-1d2a3b4c5d6e", false, false, NavigationVerdict::download},
+      {"BLOB:zeku://app/x", true, true, NavigationVerdict::download},
+      {"blob:zeku://application/x", false, true, NavigationVerdict::ignore},
+      {"blob:https://example.com/x", false, true, NavigationVerdict::ignore},
+      {"blob:null/x", false, true, NavigationVerdict::ignore},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(classify_navigation(c.uri, c.new_window, c.user_gesture), c.verdict)

@@ -1,6 +1,8 @@
 // The local first run, a restart of the program and an unlock in the real shell, and a kill of the
-// shell right after a space was sealed: the start that follows still finds the envelope.
-import { rmSync } from 'node:fs';
+// shell right after a space was sealed: the start that follows still finds the envelope. The
+// vault package and the key file are saved as downloads into the downloads folder.
+import { existsSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { join } from 'node:path';
 import { expect, test } from 'vitest';
 import { killProcessTree } from './support/crash';
 import { shellHarnessForFile, waitFor, type ShellSession } from './support/shell';
@@ -10,6 +12,20 @@ const PASSWORD = 'correct horse battery';
 
 const text = (shell: ShellSession, selector: string) =>
   shell.execute<string | null>('return document.querySelector(arguments[0])?.textContent ?? null;', [selector]);
+
+/** The files the shell saved into the home's downloads folder, by name. */
+function downloads(): Record<string, string> {
+  const folder = join(shells.harness.dataHome, '..', 'Downloads');
+  if (!existsSync(folder)) return {};
+  return Object.fromEntries(readdirSync(folder).map((name) => [name, readFileSync(join(folder, name), 'utf8')]));
+}
+
+async function clickButton(shell: ShellSession, block: string, label: string): Promise<void> {
+  await shell.execute(
+    `[...document.querySelectorAll('[data-testid="${block}"] button')].find((b) => b.textContent === arguments[0]).click();`,
+    [label],
+  );
+}
 
 async function unlock(shell: ShellSession, screen: string, secret: string): Promise<void> {
   await shell.find(`[data-testid="${screen}"] input[type="password"]`);
@@ -38,6 +54,17 @@ test('the first run, a restart of the program and an unlock', { timeout: 180_000
     await unlock(shell, 'vault-unlock', PASSWORD);
     await shell.find('[data-testid="workspace"]', 30_000);
     expect(await text(shell, '.space-switcher-name')).toBe('Space');
+    // Saved twice: the second copy gets its own name instead of replacing the first.
+    await shell.click('button[aria-label="Open settings"]');
+    await shell.find('[data-testid="spaces-block"]');
+    await clickButton(shell, 'spaces-block', 'Export vault for another device');
+    await waitFor(async () => downloads()['zeku-vault.zekuvault'] || null, 20_000);
+    await clickButton(shell, 'spaces-block', 'Export vault for another device');
+    await waitFor(async () => downloads()['zeku-vault (1).zekuvault'] || null, 20_000);
+    const saved = downloads();
+    expect(Object.keys(saved).sort()).toEqual(['zeku-vault (1).zekuvault', 'zeku-vault.zekuvault']);
+    expect(JSON.parse(saved['zeku-vault.zekuvault'] as string)).toMatchObject({ format: expect.any(String) });
+    expect(saved['zeku-vault.zekuvault']).not.toContain(PASSWORD);
   });
 });
 
@@ -64,5 +91,11 @@ test('a kill right after sealing a space leaves its envelope, and the space open
     await next.find('[data-testid="space-unlock"]', 20_000);
     await unlock(next, 'space-unlock', 'space password long');
     await next.find('[data-testid="workspace"]', 30_000);
+    await next.click('button[aria-label="Open settings"]');
+    await next.find('[data-testid="space-password-block"]');
+    await clickButton(next, 'space-password-block', 'Key for another device');
+    const key = await waitFor(async () => Object.entries(downloads()).find(([name, text]) => name.startsWith('zeku-key-') && text) ?? null, 20_000);
+    expect(key[0]).toMatch(/^zeku-key-[\p{L}\p{N}-]+\.zekukey$/u);
+    expect(key[1]).not.toContain('space password long');
   });
 });

@@ -71,6 +71,7 @@ bool is_external_address(std::string_view uri) {
 
 NavigationVerdict classify_navigation(std::string_view uri, bool new_window, bool user_gesture) {
   if (is_external_address(uri)) return user_gesture ? NavigationVerdict::open_externally : NavigationVerdict::ignore;
+  if (starts_with_ignoring_case(uri, "blob:") && is_app_origin(uri.substr(5))) return NavigationVerdict::download;
   // Further windows are made only by the create_webview_window command.
   if (!new_window && is_app_origin(uri)) return NavigationVerdict::stay;
   return NavigationVerdict::ignore;

@@ -22,11 +22,13 @@ bool is_mail_with_attachment(std::string_view uri);
 enum class NavigationVerdict {
   stay,             // load it in the view
   open_externally,  // hand it to the system and keep the view where it is
+  download,         // save it in the downloads folder
   ignore,
 };
 
 // Only a person's own click may send an address to the system: a script navigating by itself is
-// ignored.
+// ignored. The interface's own in-memory files ("blob:zeku://app/…") are saved as downloads,
+// also after the async work that produced them, when the click is long past.
 NavigationVerdict classify_navigation(std::string_view uri, bool new_window, bool user_gesture);
 
 // A path of the interface ("/index.html?note=…") as a full address on the app origin.

@@ -155,6 +155,9 @@ gboolean AppWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
       webkit_policy_decision_ignore(decision);
       static_cast<AppWindow*>(self)->owner_.on_external_address(address);
       break;
+    case NavigationVerdict::download:
+      webkit_policy_decision_download(decision);
+      break;
     case NavigationVerdict::ignore:
       webkit_policy_decision_ignore(decision);
       break;

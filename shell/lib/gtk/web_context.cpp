@@ -7,6 +7,7 @@
 #include "core/embedded_asset.hpp"
 #include "core/identity.hpp"
 #include "gtk/asset_scheme.hpp"
+#include "gtk/downloads.hpp"
 #include "gtk/webkit_compat.hpp"
 
 namespace zeku::gtk {
@@ -35,6 +36,7 @@ WebContext::WebContext(const DataDirs& dirs, bool automation, std::function<WebK
     : automation_(automation), automation_view_(std::move(automation_view)) {
   context_ = webkit::new_persistent_context(dirs);
   register_asset_scheme(context_.get(), zeku_embedded_assets());
+  save_downloads_to_download_folder(context_.get());
 
   settings_ = GRef<WebKitSettings>::adopt(webkit_settings_new());
   enable_features(settings_.get());
