@@ -18,7 +18,7 @@ import {
 } from './backupSchedule';
 import { completeInstallationBackup, downloadInstallationBackup } from './dataTransfer';
 import { tr } from './i18n';
-import { transactionCommitted } from './storage';
+import { openSingleStoreDatabase, transactionCommitted } from './storage';
 import {
   isPermissionLost,
   pickBackupFolder,
@@ -55,17 +55,7 @@ export function subscribeBackup(listener: () => void): () => void {
 }
 
 function openSettingsDatabase(): Promise<IDBDatabase> {
-  return new Promise((resolve, reject) => {
-    const request = indexedDB.open(BACKUP_DB, 1);
-    request.onupgradeneeded = () => {
-      if (!request.result.objectStoreNames.contains(STORE)) request.result.createObjectStore(STORE);
-    };
-    request.onsuccess = () => resolve(request.result);
-    request.onerror = (event) => {
-      event.preventDefault();
-      reject(request.error ?? new Error(tr('storage-did-not-open')));
-    };
-  });
+  return openSingleStoreDatabase(BACKUP_DB, STORE);
 }
 
 async function readStored(): Promise<BackupSettings | null> {
