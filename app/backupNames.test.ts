@@ -11,6 +11,8 @@ describe('backup file names', () => {
 
   test.each([
     ['zeku-backup-temp-2027-01-05-07-08-09.zeku', true],
+    ['zeku-backup-temp-2027-01-05-07-08-09.zeku\n', false],
+    ['zeku-backup-temp-٢٠٢٧-01-05-07-08-09.zeku', false],
     ['zeku-backup-manual-2027-01-05-07-08-09.zeku', false],
     ['zeku-backup-monthly-2027-01-05.zeku', false],
     ['zeku-backup-temp-2027-01-05-07-08-09.zeku.part', false],

@@ -5,6 +5,7 @@ import { probeIndexedDB, requestPersistentStorage } from './storage';
 import { loadSearchIndex, readStoredTexts } from './search';
 import { restartSync } from './sync/sync';
 import { purgeExpiredNoteData } from './dataLifecycle';
+import { completeRestore, prepareRestore } from './restoreAtStartup';
 
 /** How often finished task branches are archived while the application stays open (4 hours). */
 export const ARCHIVE_INTERVAL_MS = 14_400_000;
@@ -25,9 +26,9 @@ async function runStartup(): Promise<void> {
   // A blocked store shows a clear error instead of an endless "Loading…".
   await probeIndexedDB();
 
-  // A pending restore or a staged portable snapshot is taken here, and what it replaces is wiped
-  // before any store attaches: once old data are loaded into memory, no cleaning of the disk
-  // removes them again.
+  // A pending restore is taken here, and what it replaces is wiped before any store attaches:
+  // once old data are loaded into memory, no cleaning of the disk removes them again.
+  const pendingRestore = await prepareRestore();
 
   // The text index is read while the root document loads: both reads are long with many notes,
   // and neither needs the other. Issued after the wipe above, it reads only what survives it; a
@@ -39,6 +40,7 @@ async function runStartup(): Promise<void> {
   await initRootPersistence(ROOT_LOAD_TIMEOUT_MS);
 
   // The pending restore is applied here, made durable, and only then its request cleared.
+  if (pendingRestore) await completeRestore(pendingRestore);
 
   // Texts of notes created before the index or arrived from elsewhere are filled in here, once.
   await loadSearchIndex(storedTexts);

@@ -2,7 +2,12 @@
 // writing one. The desktop shell's web view answers both with its own native dialogs.
 
 /** Opens the file chooser; the chosen file's text, or null when nothing was chosen. */
-export function chooseTextFile(accept: string): Promise<string | null> {
+export async function chooseTextFile(accept: string): Promise<string | null> {
+  return (await chooseNamedTextFile(accept))?.text ?? null;
+}
+
+/** Opens the file chooser; the chosen file's name and text, or null when nothing was chosen. */
+export function chooseNamedTextFile(accept: string): Promise<{ name: string; text: string } | null> {
   return new Promise((resolve) => {
     const input = document.createElement('input');
     input.type = 'file';
@@ -12,7 +17,7 @@ export function chooseTextFile(accept: string): Promise<string | null> {
       const file = input.files?.[0];
       input.remove();
       if (!file) resolve(null);
-      else file.text().then(resolve, () => resolve(null));
+      else file.text().then((text) => resolve({ name: file.name, text }), () => resolve(null));
     });
     input.addEventListener('cancel', () => {
       input.remove();

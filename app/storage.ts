@@ -237,6 +237,21 @@ export function databaseLooksEncrypted(name: string): Promise<boolean> {
   });
 }
 
+/** Opens a small database of one object store (version 1), creating the store when new. */
+export function openSingleStoreDatabase(name: string, store: string): Promise<IDBDatabase> {
+  return new Promise((resolve, reject) => {
+    const request = indexedDB.open(name, 1);
+    request.onupgradeneeded = () => {
+      if (!request.result.objectStoreNames.contains(store)) request.result.createObjectStore(store);
+    };
+    request.onsuccess = () => resolve(request.result);
+    request.onerror = (event) => {
+      event.preventDefault();
+      reject(request.error ?? new StorageError('storage-did-not-open'));
+    };
+  });
+}
+
 export interface PendingRestore {
   backup: string;
   previousNoteIds: string[];

@@ -125,6 +125,11 @@ function loadedPromise(provider: Persistence): Promise<void> {
   return loadEnded(provider);
 }
 
+/** Completes once the provider has loaded; fails with its failure or after the time-out. */
+export function providerLoaded(provider: Persistence, timeoutMs: number = ROOT_LOAD_TIMEOUT_MS): Promise<void> {
+  return withTimeout(loadedPromise(provider), timeoutMs);
+}
+
 /**
  * Attaches the root document to storage and waits until it is loaded, failing after the time-out.
  * A plain store never opens a database whose layout is the encrypted store's: its envelope was

@@ -81,20 +81,26 @@ function randomBytes(length: number): Uint8Array<ArrayBuffer> {
 // ——— base64 (RFC 4648 section 4, padded, no line breaks) ———
 
 const ALPHABET = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/';
-const LOOKUP = new Map([...ALPHABET].map((char, index) => [char, index]));
+// Character codes both ways, so that megabytes of backup snapshots are coded in a single pass
+// over typed arrays instead of through strings built piece by piece.
+const ENCODE = Uint8Array.from(ALPHABET, (char) => char.charCodeAt(0));
+const DECODE = new Uint8Array(128);
+for (let i = 0; i < ALPHABET.length; i++) DECODE[ALPHABET.charCodeAt(i)] = i;
+const PAD = 61;
+const ascii = new TextDecoder();
 
 export function toBase64(bytes: Uint8Array): string {
-  let out = '';
+  const out = new Uint8Array(Math.ceil(bytes.length / 3) * 4);
+  let o = 0;
   for (let i = 0; i < bytes.length; i += 3) {
-    const a = bytes[i]!;
-    const b = bytes[i + 1];
-    const c = bytes[i + 2];
-    const triple = (a << 16) | ((b ?? 0) << 8) | (c ?? 0);
-    out += ALPHABET[(triple >> 18) & 63]! + ALPHABET[(triple >> 12) & 63]!;
-    out += b === undefined ? '=' : ALPHABET[(triple >> 6) & 63]!;
-    out += c === undefined ? '=' : ALPHABET[triple & 63]!;
+    const rest = bytes.length - i;
+    const triple = (bytes[i]! << 16) | ((rest > 1 ? bytes[i + 1]! : 0) << 8) | (rest > 2 ? bytes[i + 2]! : 0);
+    out[o++] = ENCODE[(triple >> 18) & 63]!;
+    out[o++] = ENCODE[(triple >> 12) & 63]!;
+    out[o++] = rest > 1 ? ENCODE[(triple >> 6) & 63]! : PAD;
+    out[o++] = rest > 2 ? ENCODE[triple & 63]! : PAD;
   }
-  return out;
+  return ascii.decode(out);
 }
 
 /** Decodes strict padded base64; anything else (other alphabets, missing padding, spaces) throws. */
@@ -106,8 +112,12 @@ export function fromBase64(text: string): Uint8Array<ArrayBuffer> {
   const out = new Uint8Array((text.length / 4) * 3 - padding);
   let o = 0;
   for (let i = 0; i < text.length; i += 4) {
-    const quad = [0, 1, 2, 3].map((k) => LOOKUP.get(text[i + k]!) ?? 0);
-    const triple = (quad[0]! << 18) | (quad[1]! << 12) | (quad[2]! << 6) | quad[3]!;
+    // Padding reads as zero bits: the checks above allow it only at the end.
+    const triple =
+      (DECODE[text.charCodeAt(i)]! << 18) |
+      (DECODE[text.charCodeAt(i + 1)]! << 12) |
+      (DECODE[text.charCodeAt(i + 2)]! << 6) |
+      DECODE[text.charCodeAt(i + 3)]!;
     if (o < out.length) out[o++] = (triple >> 16) & 255;
     if (o < out.length) out[o++] = (triple >> 8) & 255;
     if (o < out.length) out[o++] = triple & 255;

@@ -3,23 +3,13 @@
 // this copy a crash just after sealing could leave encrypted databases beside no envelope at all.
 // The copy is written and committed before the first encrypted record, and at start-up any envelope
 // that local storage lost is put back from here before anything else reads it.
-import { StorageError, transactionCommitted } from '../storage';
+import { StorageError, openSingleStoreDatabase, transactionCommitted } from '../storage';
 
 export const ENVELOPE_COPIES_DB = 'zeku:keys';
 const STORE = 'envelopes';
 
 function open(): Promise<IDBDatabase> {
-  return new Promise((resolve, reject) => {
-    const request = indexedDB.open(ENVELOPE_COPIES_DB, 1);
-    request.onupgradeneeded = () => {
-      if (!request.result.objectStoreNames.contains(STORE)) request.result.createObjectStore(STORE);
-    };
-    request.onsuccess = () => resolve(request.result);
-    request.onerror = (event) => {
-      event.preventDefault();
-      reject(request.error ?? new StorageError('storage-did-not-open'));
-    };
-  });
+  return openSingleStoreDatabase(ENVELOPE_COPIES_DB, STORE);
 }
 
 async function write(change: (store: IDBObjectStore) => void): Promise<void> {

@@ -75,6 +75,17 @@ async function openSpace(opened: CryptoKey | null, spaceId: string): Promise<boo
   return true;
 }
 
+/**
+ * The key of a space sealed under the vault, opened with the vault key already in memory and handed
+ * to the caller alone: nothing is remembered, so the space stays locked for the rest of the run.
+ * Null without the vault key or for a space that is not sealed under the vault.
+ */
+export async function openVaultSpaceKey(spaceId: string): Promise<CryptoKey | null> {
+  const envelope = spaceEnvelope(spaceId);
+  if (!vaultKey || !isVaultSpaceEnvelope(envelope)) return null;
+  return unlockWithVault(envelope, vaultKey);
+}
+
 /** True when the vault and the given space opened; only that space's key is opened. */
 export async function unlockLocalVaultWithPassword(password: string, spaceId: string): Promise<boolean> {
   const vault = readLocalVault();

@@ -887,6 +887,7 @@ export const en = {
   'the-key-of-this-space-cannot-be-read-on-this-device': 'The key of this space on this device cannot be read, so the space cannot be opened. Nothing was changed.',
   'value-is-under-a-password-data-on-disk-is-encrypted': '“{name}” is under a password: the data on disk are encrypted, and the sync server sees only ciphertext.',
   'the-export-holds-too-many-files-for-one-zip-file': 'The export holds too many files for one zip file. Choose a folder for it instead.',
+  'saving-the-backup': 'Saving the backup…',
 } satisfies Record<string, string>;
 
 export type TranslationKey = keyof typeof en;

@@ -887,4 +887,5 @@ export const kk: Record<TranslationKey, string> = {
   'the-key-of-this-space-cannot-be-read-on-this-device': 'Осы құрылғыдағы бұл кеңістіктің кілті оқылмайды, сондықтан кеңістікті ашу мүмкін емес. Ештеңе өзгерген жоқ.',
   'value-is-under-a-password-data-on-disk-is-encrypted': '«{name}» құпиясөзбен қорғалған: дискідегі деректер шифрланған, ал синхрондау сервері тек шифрмәтінді көреді.',
   'the-export-holds-too-many-files-for-one-zip-file': 'Экспортта бір zip-архив үшін файлдар тым көп. Оның орнына қалтаны таңдаңыз.',
+  'saving-the-backup': 'Сақтық көшірме сақталуда…',
 };

@@ -887,4 +887,5 @@ export const ru: Record<TranslationKey, string> = {
   'the-key-of-this-space-cannot-be-read-on-this-device': 'Ключ этого пространства на этом устройстве не читается, поэтому пространство нельзя открыть. Ничего не изменено.',
   'value-is-under-a-password-data-on-disk-is-encrypted': '«{name}» под паролем: данные на диске зашифрованы, и сервер синхронизации видит только шифротекст.',
   'the-export-holds-too-many-files-for-one-zip-file': 'В экспорте слишком много файлов для одного zip-архива. Выберите для него папку.',
+  'saving-the-backup': 'Сохранение резервной копии…',
 };

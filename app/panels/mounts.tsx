@@ -13,6 +13,8 @@ import { NoteHistory } from './note/NoteHistory';
 import { Board } from './board/Board';
 import { CalendarPanel } from '../calendar/CalendarPanel';
 import { DailyReminder } from '../calendar/DailyReminder';
+import { BackupReminder } from './BackupReminder';
+import { RestoreNotice } from './RestoreNotice';
 import type { MainView } from './navigation';
 import { TasksPanel } from './tasks/TasksPanel';
 
@@ -26,7 +28,7 @@ export interface ShellMounts {
   tagBar: ComponentType | null;
   /** The outline in the right slot, while it is asked for. */
   outline: ComponentType | null;
-  /** Overlays over the workspace: global search, the wiki-link and template choosers, note history. */
+  /** Overlays over the workspace: global search, the wiki-link and template choosers, note history, the daily reminder, the restore notice and the backup reminder. */
   overlays: readonly ComponentType[];
   /** The tasks column on the right, beside every view. */
   tasks: ComponentType | null;
@@ -40,7 +42,7 @@ export const mounts: ShellMounts = {
   backlinks: Backlinks,
   tagBar: TagBar,
   outline: OutlinePanel,
-  overlays: [GlobalSearch, Choosers, NoteHistory, DailyReminder],
+  overlays: [GlobalSearch, Choosers, NoteHistory, DailyReminder, RestoreNotice, BackupReminder],
   tasks: TasksPanel,
   views: { calendar: CalendarPanel, kanban: Board },
 };

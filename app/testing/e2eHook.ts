@@ -74,6 +74,12 @@ export interface ZekuTestHook {
   editorBench: EditorBenchHook;
   /** Sets a note's typewriter flag, as the note's menu does. */
   setTypewriter(noteId: string, on: boolean): void;
+  /** Every note's identifier, in the workspace's listing order. */
+  noteIds(): string[];
+  /** Creates a project; resolves with its id once durable. */
+  seedProject(name: string): Promise<string>;
+  /** Every task as backup tests compare them: title, status, project name, trashed or not. */
+  workspaceTasks(): { title: string; status: string; project: string | null; deleted: boolean }[];
 }
 
 let typing: EncryptedPersistence | null = null;
@@ -223,6 +229,19 @@ export function installTestHook(): void {
     },
     editorBench,
     setTypewriter: (noteId, on) => workspace.updateNote(noteId, { typewriter: on ? true : undefined }),
+    noteIds: () => workspace.listNotes().map((note) => note.id),
+    async seedProject(name) {
+      const project = workspace.createProject({ name });
+      await rootPersistenceBarrier();
+      return project.id;
+    },
+    workspaceTasks: () =>
+      workspace.listTasks().map((task) => ({
+        title: task.title,
+        status: task.status,
+        project: task.projectId === undefined ? null : (workspace.getProject(task.projectId)?.name ?? null),
+        deleted: task.deletedAt !== undefined,
+      })),
     bodyListeners: (noteId) =>
       withNoteBody(noteId, (body) => (body.doc as unknown as { _observers: Map<string, Set<unknown>> })._observers.get('afterTransaction')?.size ?? 0),
   };

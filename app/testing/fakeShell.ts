@@ -1,5 +1,6 @@
-// The desktop shell's command channel answered in Node over a real folder, for tests of code that
-// works in folders the person chose through the native picker.
+// A desktop shell for Node tests: its file commands act on a real temporary folder and, like the
+// native side, answer only inside folders granted in this "process" and approve only what its
+// picker returned.
 import { mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 
 const globals = globalThis as Record<string, unknown>;
@@ -13,6 +14,7 @@ export function fakeShell(root: string) {
   const granted = new Set<string>();
   const sent: string[] = [];
   let nextPick: string | null = null;
+  const failures = new Map<string, string>();
   const inside = (path: string) => {
     if (![...granted].some((folder) => path === folder || path.startsWith(`${folder}/`))) {
       throw new Error(`path is outside the allowed scope: ${path}`);
@@ -57,6 +59,11 @@ export function fakeShell(root: string) {
         zeku: {
           postMessage: async ({ cmd, args }: { cmd: string; args: Record<string, unknown> }) => {
             sent.push(cmd);
+            const failure = failures.get(cmd);
+            if (failure !== undefined) {
+              failures.delete(cmd);
+              throw new Error(failure);
+            }
             const command = commands[cmd];
             if (!command) throw new Error(`unknown command ${cmd}`);
             return command(args);
@@ -71,9 +78,14 @@ export function fakeShell(root: string) {
     pickNext(path: string | null) {
       nextPick = path;
     },
+    /** The next call of the command fails with this text, as the native side rejects. */
+    failNext(command: string, message: string) {
+      failures.set(command, message);
+    },
     restart() {
       granted.clear();
     },
     root,
   };
 }
+

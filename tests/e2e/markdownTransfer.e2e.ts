@@ -40,7 +40,7 @@ async function dataAction(page: Page, name: 'Export Markdown' | 'Import Markdown
   await settings.getByRole('button', { name, exact: true }).click();
 }
 
-const status = (page: Page) => page.getByTestId('markdown-status').textContent();
+const status = (page: Page) => page.getByTestId('data-status').textContent();
 
 async function closeSettings(page: Page): Promise<void> {
   await page.getByRole('button', { name: 'Close settings' }).click();

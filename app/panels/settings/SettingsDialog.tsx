@@ -6,8 +6,8 @@ import { formatBytes, getStorageInfo, type StorageInfo } from '../../storage';
 import { version } from '../../../package.json';
 import { shellPresent } from '../../native';
 import { Dialog } from '../ui/Dialog';
+import { DataControls } from './DataControls';
 import { AppearanceBlock, EditorBlock, LanguageBlock, ServiceTagsBlock, ViewsBlock } from './interfaceBlocks';
-import { MarkdownTransfer } from './MarkdownTransfer';
 import { SpaceSection } from './SpaceSection';
 import { SyncSection } from './SyncSection';
 import { CalendarBlock } from './CalendarBlock';
@@ -61,8 +61,8 @@ function StorageUse() {
 function DataSection() {
   return (
     <>
+      <DataControls />
       {storageUseShown() && <StorageUse />}
-      <MarkdownTransfer />
     </>
   );
 }

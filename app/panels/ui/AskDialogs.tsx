@@ -12,13 +12,16 @@ export interface ConfirmDialogProps {
   danger?: boolean;
   /** When given, the confirm button works only once the trimmed input equals it exactly. */
   word?: string;
+  /** The confirm button takes the focus when the dialog opens (without a word to type). */
+  focusConfirm?: boolean;
   onConfirm(): void;
   onClose(): void;
 }
 
-export function ConfirmDialog({ title, description, confirmLabel, danger, word, onConfirm, onClose }: ConfirmDialogProps) {
+export function ConfirmDialog({ title, description, confirmLabel, danger, word, focusConfirm, onConfirm, onClose }: ConfirmDialogProps) {
   const [typed, setTyped] = useState('');
   const field = useRef<HTMLInputElement>(null);
+  const confirmButton = useRef<HTMLButtonElement>(null);
   const allowed = word === undefined || typed.trim() === word;
   const confirm = () => {
     if (!allowed) return;
@@ -26,7 +29,7 @@ export function ConfirmDialog({ title, description, confirmLabel, danger, word, 
     onConfirm();
   };
   return (
-    <Dialog label={title} onClose={onClose} className="ask-dialog" initialFocus={word === undefined ? undefined : field}>
+    <Dialog label={title} onClose={onClose} className="ask-dialog" initialFocus={word !== undefined ? field : focusConfirm ? confirmButton : undefined}>
       <h2>{title}</h2>
       {description && <p>{description}</p>}
       {word !== undefined && (
@@ -46,7 +49,7 @@ export function ConfirmDialog({ title, description, confirmLabel, danger, word, 
         <button type="button" onClick={onClose}>
           {tr('cancel')}
         </button>
-        <button type="button" className={danger ? 'primary danger' : 'primary'} disabled={!allowed} onClick={confirm}>
+        <button ref={confirmButton} type="button" className={danger ? 'primary danger' : 'primary'} disabled={!allowed} onClick={confirm}>
           {confirmLabel ?? tr('confirm')}
         </button>
       </div>

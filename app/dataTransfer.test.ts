@@ -1,0 +1,340 @@
+// Backups and restores over fake IndexedDB: a restart is the application's modules loaded anew over
+// the same databases, a kill is a restart without closing anything first.
+import { afterEach, describe, expect, test, vi } from 'vitest';
+import * as Y from 'yjs';
+import { sealSpace, sealSpaceWithVault } from '../core/crypto';
+import { Workspace } from '../core/workspace';
+import { useAppProcess } from './testing/appProcess';
+import { databaseNames, holdDatabase, refuseCommits } from './testing/indexedDB';
+
+vi.setConfig({ testTimeout: 30_000 });
+
+const app = useAppProcess();
+
+/** A new process over the same databases, with the modules a test needs from it. */
+async function restart() {
+  const { store, index } = await app.load();
+  return {
+    store,
+    index,
+    startup: await import('./bootstrap'),
+    transfer: await import('./dataTransfer'),
+    storage: await import('./storage'),
+    notice: await import('./restoreNotice'),
+  };
+}
+
+/** Creates a note whose body is on disk, as the editor leaves it. */
+async function writeNote(p: Awaited<ReturnType<typeof restart>>, title: string, text: string): Promise<string> {
+  const note = p.store.workspace.createNote({ title });
+  await p.store.withNoteBody(note.id, async (body) => {
+    body.doc!.transact(() => body.insert(0, text));
+    await p.store.persistenceBarrier(p.store.noteBodyStore(note.id)!);
+  });
+  await p.store.rootPersistenceBarrier();
+  return note.id;
+}
+
+async function texts(p: Awaited<ReturnType<typeof restart>>): Promise<Map<string, string>> {
+  const out = new Map<string, string>();
+  for (const note of p.store.workspace.listNotes()) out.set(note.title, await p.store.withNoteBody(note.id, (text) => text.toString()));
+  return out;
+}
+
+/** A started space holding two notes, a project with a task and a subtask. */
+async function seeded() {
+  const p = await restart();
+  await p.startup.bootstrap();
+  const ids = [await writeNote(p, 'Alpha', 'alpha body 🙂'), await writeNote(p, 'Beta', 'beta body')];
+  const project = p.store.workspace.createProject({ name: 'Plan' });
+  const task = p.store.workspace.createTask({ title: 'step', projectId: project.id, status: 'doing' });
+  p.store.workspace.createTask({ title: 'substep', parentId: task.id });
+  await p.store.rootPersistenceBarrier();
+  return { p, ids };
+}
+
+afterEach(() => {
+  vi.restoreAllMocks();
+});
+
+describe('restore', () => {
+  test('a backup restored after changes brings back exactly its content under new identifiers', async () => {
+    const { p, ids } = await seeded();
+    const backup = await p.transfer.createPortableBackup();
+    // Changes after the backup: an edit, a new note, a deleted task.
+    await p.store.withNoteBody(ids[0]!, (text) => text.doc!.transact(() => text.insert(0, 'edited ')));
+    await writeNote(p, 'Gamma', 'made later');
+    p.store.workspace.purgeTask(p.store.workspace.listTasks()[0]!.id);
+    await p.store.rootPersistenceBarrier();
+    await p.transfer.requestRestoreFromBackup(backup);
+
+    const next = await restart();
+    await next.startup.bootstrap();
+    const ws = next.store.workspace;
+    expect(await texts(next)).toEqual(new Map([['Alpha', 'alpha body 🙂'], ['Beta', 'beta body']]));
+    expect(ws.listNotes().some((note) => ids.includes(note.id))).toBe(false);
+    const [project] = ws.listProjects();
+    expect(ws.listTasks().map((task) => [task.title, task.projectId]).sort()).toEqual([['step', project!.id], ['substep', project!.id]]);
+    expect(await next.storage.takePendingRestore()).toBeNull();
+    expect(await databaseNames()).not.toContain('zeku:restore');
+    // The old bodies' databases are gone with the old notes.
+    for (const id of ids) expect(await databaseNames()).not.toContain(`zeku:note:${id}`);
+    // The search index holds the restored texts.
+    const alpha = ws.listNotes().find((note) => note.title === 'Alpha')!;
+    expect(next.index.indexedText(alpha.id)).toBe('alpha body 🙂');
+    expect(next.notice.restoreSkippedCount()).toBe(0);
+
+    // And it stays so at the next start: the request is not applied twice.
+    const after = await restart();
+    await after.startup.bootstrap();
+    expect(after.store.workspace.listNotes()).toHaveLength(2);
+  });
+
+  test.each([
+    ['not JSON', 'the-file-is-not-a-valid-zeku-backup', (text: string) => text.slice(0, 100)],
+    ['bad base64', 'the-zeku-backup-file-is-damaged-and-cannot-be-restored', (text: string) => text.replace(/"root":"/, '"root":"!')],
+    [
+      'a note without its body',
+      'the-zeku-backup-file-is-damaged-and-cannot-be-restored',
+      (text: string) => {
+        const file = JSON.parse(text) as { noteBodies: Record<string, string> };
+        const [first] = Object.keys(file.noteBodies);
+        delete file.noteBodies[first!];
+        return JSON.stringify(file);
+      },
+    ],
+  ])('a damaged file (%s) is refused with its message and nothing is deleted', async (_, key, damage) => {
+    const { p } = await seeded();
+    const damaged = damage(await p.transfer.createPortableBackup());
+    await expect(p.transfer.requestRestoreFromBackup(damaged)).rejects.toMatchObject({ key });
+    expect(await p.storage.takePendingRestore()).toBeNull();
+    const next = await restart();
+    await next.startup.bootstrap();
+    expect(await texts(next)).toEqual(new Map([['Alpha', 'alpha body 🙂'], ['Beta', 'beta body']]));
+  });
+
+  test('a request damaged on disk stops the start before anything is wiped, and stays', async () => {
+    const { p, ids } = await seeded();
+    await p.storage.writePendingRestore({ backup: '{"format":"zeku-backup","version":1,"root":"AQIDBAUGBwg=","noteBodies":{}}', previousNoteIds: ids });
+    const next = await restart();
+    await expect(next.startup.bootstrap()).rejects.toMatchObject({ key: 'the-zeku-backup-file-is-damaged-and-cannot-be-restored' });
+    expect(await next.storage.takePendingRestore()).not.toBeNull();
+    expect(await databaseNames()).toEqual(expect.arrayContaining(['zeku:default', ...ids.map((id) => `zeku:note:${id}`)]));
+  });
+
+  test('a wipe blocked by another window keeps the request, and the next start applies it', async () => {
+    const { p } = await seeded();
+    const backup = await p.transfer.createPortableBackup();
+    await p.transfer.requestRestoreFromBackup(backup);
+    const other = await holdDatabase('zeku:search');
+    const blocked = await restart();
+    await expect(blocked.startup.bootstrap()).rejects.toMatchObject({ key: 'close-other-zeku-tabs-and-press-try-again' });
+    expect(await blocked.storage.takePendingRestore()).not.toBeNull();
+    other.close();
+    const next = await restart();
+    await next.startup.bootstrap();
+    expect([...(await texts(next)).keys()].sort()).toEqual(['Alpha', 'Beta']);
+    expect(await next.storage.takePendingRestore()).toBeNull();
+  });
+
+  test.each([
+    ['after the wipe', async (p: Awaited<ReturnType<typeof restart>>) => {
+      await (await import('./restoreAtStartup')).prepareRestore();
+    }],
+    ['after the copy, before the request was cleared', async (p: Awaited<ReturnType<typeof restart>>) => {
+      const pending = await (await import('./restoreAtStartup')).prepareRestore();
+      await p.store.initRootPersistence();
+      await p.transfer.applyRestoredBackup(pending!.backup);
+      await p.store.rootPersistenceBarrier();
+    }],
+  ])('a kill %s: the next start finishes the restore, with one copy of everything', async (_, steps) => {
+    const { p } = await seeded();
+    await p.transfer.requestRestoreFromBackup(await p.transfer.createPortableBackup());
+    const killed = await restart();
+    await steps(killed);
+    const next = await restart();
+    await next.startup.bootstrap();
+    expect(await texts(next)).toEqual(new Map([['Alpha', 'alpha body 🙂'], ['Beta', 'beta body']]));
+    expect(next.store.workspace.listTasks()).toHaveLength(2);
+    expect(await next.storage.takePendingRestore()).toBeNull();
+  });
+
+  test('a restored body that does not reach the disk fails the start and keeps the request', async () => {
+    const { p } = await seeded();
+    await p.transfer.requestRestoreFromBackup(await p.transfer.createPortableBackup());
+    const failing = await restart();
+    // Every write into a note body's database after its load is refused at commit, as on a full disk.
+    const writes = new Map<string, number>();
+    const stop = refuseCommitsWhere((store) => {
+      const name = store.transaction.db.name;
+      writes.set(name, (writes.get(name) ?? 0) + 1);
+      return name.startsWith('zeku:note:') && writes.get(name)! > 1;
+    });
+    await expect(failing.startup.bootstrap()).rejects.toBeDefined();
+    stop();
+    expect(await failing.storage.takePendingRestore()).not.toBeNull();
+    const next = await restart();
+    await next.startup.bootstrap();
+    expect(await texts(next)).toEqual(new Map([['Alpha', 'alpha body 🙂'], ['Beta', 'beta body']]));
+  });
+
+  test('a restore forgets the space sync positions, so the first sync replays in full', async () => {
+    const { p, ids } = await seeded();
+    const cursors = await import('./sync/cursors');
+    const key = cursors.syncClockStorageKey('ws://server', 'token');
+    cursors.writeClocks(key, { 'default/root': 40, [`default/note:${ids[0]}`]: 12, 'other/root': 7 });
+    await p.transfer.requestRestoreFromBackup(await p.transfer.createPortableBackup());
+    const next = await restart();
+    await next.startup.bootstrap();
+    expect(cursors.readClocks(key)).toEqual({ 'other/root': 7 });
+  });
+
+  test('items that cannot be copied are counted for the notice, which stays until closed', async () => {
+    const { p } = await seeded();
+    const ws = p.store.workspace;
+    const file = JSON.parse(await p.transfer.createPortableBackup()) as { root: string };
+    // A file whose task refers to a project it does not hold.
+    const source = new Workspace('elsewhere');
+    Y.applyUpdate(source.doc, Uint8Array.from(atob(file.root), (c) => c.charCodeAt(0)));
+    source.transact(() => source.projects.delete(ws.listProjects()[0]!.id));
+    const damaged = JSON.stringify({ ...JSON.parse(await p.transfer.createPortableBackup()), root: btoa(String.fromCharCode(...Y.encodeStateAsUpdate(source.doc))) });
+    await p.transfer.requestRestoreFromBackup(damaged);
+    vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+    const next = await restart();
+    await next.startup.bootstrap();
+    expect(next.notice.restoreSkippedCount()).toBe(2);
+    const later = await restart();
+    expect(later.notice.restoreSkippedCount()).toBe(2);
+    later.notice.reportRestoreSkipped(0);
+    expect((await restart()).notice.restoreSkippedCount()).toBe(0);
+  });
+
+  test('merging copies a backup into the running space without replacing anything', async () => {
+    const { p } = await seeded();
+    const backup = await p.transfer.createPortableBackup();
+    expect(await p.transfer.mergePortableBackup(backup)).toBe(0);
+    expect(p.store.workspace.listNotes()).toHaveLength(4);
+  });
+});
+
+/** Refuses at commit every write whose object store `pick` chooses; returns the function that stops it. */
+function refuseCommitsWhere(pick: (store: IDBObjectStore) => boolean): () => void {
+  const prototype = (globalThis as unknown as { IDBObjectStore: { prototype: IDBObjectStore } }).IDBObjectStore.prototype;
+  const original = prototype.add;
+  let current: IDBObjectStore | null = null;
+  prototype.add = function (this: IDBObjectStore, ...args: [unknown, IDBValidKey?]) {
+    current = this;
+    return original.apply(this, args);
+  };
+  const stopRefusing = refuseCommits('add', () => current !== null && pick(current));
+  return () => {
+    stopRefusing();
+    prototype.add = original;
+  };
+}
+
+const SECOND = '01HZY3K8J2Q4V5W6X7Y8Z9A0BC';
+const THIRD = '01HZY3K8J2Q4V5W6X7Y8Z9A0BD';
+
+/** Writes a space's notes straight into its databases, as that space's own run would have. */
+async function writeSpace(spaceId: string, key: CryptoKey | null, notes: Record<string, string>) {
+  const { PlainPersistence } = await import('./plainPersistence');
+  const { EncryptedPersistence } = await import('./crypto/encryptedPersistence');
+  const { rootDatabaseName, noteDatabaseName } = await import('./spaces');
+  const { persistenceBarrier, providerLoaded } = await import('./store');
+  const open = async (name: string, doc: Y.Doc) => {
+    const store = key ? new EncryptedPersistence(name, doc, key) : new PlainPersistence(name, doc);
+    await providerLoaded(store);
+    return store;
+  };
+  const ws = new Workspace(spaceId);
+  const root = await open(rootDatabaseName(spaceId), ws.doc);
+  for (const [title, text] of Object.entries(notes)) {
+    const note = ws.createNote({ title });
+    const body = ws.noteBody(note.id);
+    const store = await open(noteDatabaseName(spaceId, note.id), body);
+    body.getText('md').insert(0, text);
+    await persistenceBarrier(store);
+    await store.destroy();
+  }
+  await persistenceBarrier(root);
+  await root.destroy();
+}
+
+describe('installation backup', () => {
+  /** A vault installation: the first space active and open, a second vault space, a third under its own password. */
+  async function vaultInstallation() {
+    const vault = await sealSpace('vault password of some length');
+    const [first, second] = [await sealSpaceWithVault(vault.masterKey), await sealSpaceWithVault(vault.masterKey)];
+    const keys = await import('./crypto/spaceKeys');
+    const localVault = await import('./crypto/localVault');
+    const spaces = await import('./spaces');
+    await localVault.writeLocalVault(vault.envelope);
+    await keys.saveSpaceEnvelope('default', first.envelope);
+    await keys.saveSpaceEnvelope(SECOND, second.envelope);
+    // Any password envelope will do for a space whose key is simply not in memory.
+    await keys.saveSpaceEnvelope(THIRD, vault.envelope);
+    spaces.initialiseFirstSpace('Home');
+    spaces.adoptSpace(SECOND, 'Work');
+    await writeSpace(SECOND, second.masterKey, { 'Work note': 'work text' });
+    return { vault, first, second };
+  }
+
+  test('vault spaces are read with the vault key for the backup alone; a password space is named as missing', async () => {
+    const { vault, first } = await vaultInstallation();
+    (await import('./spaces')).adoptSpace(THIRD, 'Private');
+    const p = await restart();
+    const keys = await import('./crypto/spaceKeys');
+    (await import('./crypto/localVault')).rememberVaultKey(vault.masterKey);
+    keys.rememberKey('default', first.masterKey);
+    await p.startup.bootstrap();
+    await writeNote(p, 'Home note', 'home text');
+
+    const backup = await p.transfer.createInstallationBackup();
+    const file = JSON.parse(backup.text) as { spaces: { id: string; name: string }[]; skipped: unknown[] };
+    expect(file.spaces.map((space) => space.name)).toEqual(['Home', 'Work']);
+    expect(file.skipped).toEqual([{ id: THIRD, name: 'Private', reason: 'locked' }]);
+    // The second space stays locked for the rest of the run: its key was never remembered.
+    expect(keys.spaceKey(SECOND)).toBeNull();
+    await expect(p.transfer.completeInstallationBackup()).rejects.toThrow('The backup could not read these spaces: Private. Unlock them and try again');
+  });
+
+  test('with every space readable the file is complete, and restoring it puts all of them into the active space', async () => {
+    const { vault, first } = await vaultInstallation();
+    const p = await restart();
+    (await import('./crypto/localVault')).rememberVaultKey(vault.masterKey);
+    (await import('./crypto/spaceKeys')).rememberKey('default', first.masterKey);
+    await p.startup.bootstrap();
+    await writeNote(p, 'Home note', 'home text');
+    const text = await p.transfer.completeInstallationBackup();
+    expect((JSON.parse(text) as { version: number }).version).toBe(2);
+    await p.transfer.requestRestoreFromBackup(text);
+
+    const next = await restart();
+    (await import('./crypto/spaceKeys')).rememberKey('default', first.masterKey);
+    await next.startup.bootstrap();
+    expect(await texts(next)).toEqual(new Map([['Home note', 'home text'], ['Work note', 'work text']]));
+  });
+
+  test('a plain space that does not open is listed as unreadable, never left out silently', async () => {
+    const spaces = await import('./spaces');
+    spaces.initialiseFirstSpace('Home');
+    spaces.adoptSpace(SECOND, 'Broken');
+    await writeSpace(SECOND, null, { 'Kept': 'kept text' });
+    const p = await restart();
+    await p.startup.bootstrap();
+    let backup = await p.transfer.createInstallationBackup();
+    expect((JSON.parse(backup.text) as { spaces: unknown[] }).spaces).toHaveLength(2);
+    expect(backup.skipped).toEqual([]);
+    // Its root database now has the encrypted store's layout, and it has no envelope: unreadable.
+    const { deleteDatabase } = await import('./storage');
+    await deleteDatabase(`zeku:${SECOND}`, true);
+    const { EncryptedPersistence } = await import('./crypto/encryptedPersistence');
+    const key = (await sealSpaceWithVault((await sealSpace('another password here')).masterKey)).masterKey;
+    const store = new EncryptedPersistence(`zeku:${SECOND}`, new Y.Doc(), key);
+    await store.ready;
+    await store.destroy();
+    backup = await p.transfer.createInstallationBackup();
+    expect(backup.skipped).toEqual([{ id: SECOND, name: 'Broken', reason: 'unreadable' }]);
+  });
+});

@@ -1,0 +1,193 @@
+// Backup files of the running program: the active space's backup, the whole installation's, their
+// downloads, the deep check, and the restore, which is a request stored for the next start (the
+// documents in memory already hold the old state, and clearing the disk does not remove it there).
+import {
+  BACKUP_MEDIA_TYPE,
+  BackupFileError,
+  applySnapshot,
+  encodeSnapshot,
+  portableBackupV1,
+  portableBackupV2,
+  validateBackup,
+  type BackupSpaceContent,
+  type BackupSpaceV2,
+  type ParsedBackup,
+  type SkippedSpace,
+} from '../core/backupFile';
+import type { Id } from '../core/ids';
+import { copyWorkspaceInto } from '../core/restore';
+import { manualBackupFilename } from './backupNames';
+import { timestamp } from '../core/time';
+import { Workspace } from '../core/workspace';
+import { openVaultSpaceKey } from './crypto/localVault';
+import { isSpaceLocked, spaceKey } from './crypto/spaceKeys';
+import { offerDownload } from './fileTransfer';
+import { TranslatedError, tr } from './i18n';
+import { putText } from './search';
+import { listSpaces } from './spaces';
+import { readSpaceContent } from './spaceReading';
+import { writePendingRestore } from './storage';
+import { closeNoteBody, noteBodyStore, persistenceBarrier, rootPersistenceBarrier, SPACE_ID, withNoteBody, workspace } from './store';
+
+/** Body reads run a few at a time: one by one is slow with thousands of notes, all at once opens thousands of databases. */
+const BODY_READS_AT_ONCE = 8;
+
+async function eachAtMost<T>(items: readonly T[], limit: number, work: (item: T) => Promise<void>): Promise<void> {
+  let next = 0;
+  const worker = async () => {
+    while (next < items.length) {
+      const item = items[next++] as T;
+      await work(item);
+    }
+  };
+  await Promise.all(Array.from({ length: Math.min(limit, items.length) }, worker));
+}
+
+function detachedBody(id: Id): Error {
+  return new Error(tr('the-body-of-note-value-is-not-attached-to-a-document', { id }));
+}
+
+/** The deep check, its refusals in the language of the moment. */
+function checked(text: string): ParsedBackup[] {
+  try {
+    return validateBackup(text);
+  } catch (error) {
+    if (error instanceof BackupFileError) throw new TranslatedError(error.key);
+    throw error;
+  }
+}
+
+/** Nothing, or raises with the reason the file cannot be restored. */
+export function validatePortableBackup(text: string): void {
+  checked(text);
+}
+
+/** The open space's content, its bodies borrowed through temporary leases and released again. */
+async function activeSpaceContent(): Promise<BackupSpaceContent> {
+  const noteBodies: Record<string, string> = {};
+  const ids = workspace.listNotes().map((note) => note.id);
+  await eachAtMost(ids, BODY_READS_AT_ONCE, async (id) => {
+    noteBodies[id] = await withNoteBody(id, (text) => {
+      if (!text.doc) throw detachedBody(id);
+      return encodeSnapshot(text.doc);
+    });
+  });
+  return { root: encodeSnapshot(workspace.doc), noteBodies };
+}
+
+/** Version-1 text of the active space, checked like a file about to be restored. */
+export async function createPortableBackup(): Promise<string> {
+  const text = JSON.stringify(portableBackupV1(await activeSpaceContent(), timestamp()));
+  validatePortableBackup(text);
+  return text;
+}
+
+export interface InstallationBackup {
+  text: string;
+  skipped: SkippedSpace[];
+}
+
+/**
+ * The key a backup reads a space with: the one in memory, or for a space sealed under the local
+ * vault, its key opened with the vault key for this backup alone.
+ */
+async function backupKeyOf(spaceId: string): Promise<CryptoKey | null> {
+  return spaceKey(spaceId) ?? (await openVaultSpaceKey(spaceId).catch(() => null));
+}
+
+/** Version-2 text of every space, with the spaces that could not be read listed in the file itself. */
+export async function createInstallationBackup(): Promise<InstallationBackup> {
+  const spaces: BackupSpaceV2[] = [];
+  const skipped: SkippedSpace[] = [];
+  for (const space of listSpaces()) {
+    if (space.id === SPACE_ID) {
+      // The live workspace: a second copy over the same databases would be slower and a second writer.
+      spaces.push({ id: space.id, name: space.name, ...(await activeSpaceContent()) });
+      continue;
+    }
+    const key = await backupKeyOf(space.id);
+    if (!key && isSpaceLocked(space.id)) {
+      skipped.push({ id: space.id, name: space.name, reason: 'locked' });
+      continue;
+    }
+    try {
+      spaces.push({ id: space.id, name: space.name, ...(await readSpaceContent(space.id, key)) });
+    } catch {
+      skipped.push({ id: space.id, name: space.name, reason: 'unreadable' });
+    }
+  }
+  const text = JSON.stringify(portableBackupV2(spaces, skipped, timestamp()));
+  // A note created between listing the bodies and encoding the root fails the backup now, never
+  // later after local data were wiped.
+  if (skipped.length === 0) validatePortableBackup(text);
+  return { text, skipped };
+}
+
+/** The installation backup when it holds every space; otherwise fails naming those it lacks. */
+export async function completeInstallationBackup(): Promise<string> {
+  const backup = await createInstallationBackup();
+  if (backup.skipped.length > 0) {
+    throw new Error(tr('cloud-backup-could-not-read-spaces', { spaces: backup.skipped.map((space) => space.name).join(', ') }));
+  }
+  return backup.text;
+}
+
+export async function downloadPortableBackup(name: string = manualBackupFilename(new Date())): Promise<void> {
+  offerDownload(name, BACKUP_MEDIA_TYPE, await createPortableBackup());
+}
+
+export async function downloadInstallationBackup(name: string = manualBackupFilename(new Date())): Promise<void> {
+  offerDownload(name, BACKUP_MEDIA_TYPE, await completeInstallationBackup());
+}
+
+/** Stores the request to replace this space by the backup at the next start; the caller restarts. */
+export async function requestRestoreFromBackup(text: string): Promise<void> {
+  validatePortableBackup(text);
+  await writePendingRestore({ backup: text, previousNoteIds: workspace.listNotes().map((note) => note.id) });
+}
+
+/**
+ * Copies each backup the text holds into the live workspace as fresh records and puts every copied
+ * body in place, each one durable before its lease ends: the request that started a restore is
+ * cleared only afterwards, and a body still in flight then would be lost with nothing to retry.
+ * Returns the number of items skipped.
+ */
+export async function applyRestoredBackup(text: string): Promise<number> {
+  let skipped = 0;
+  for (const backup of checked(text)) skipped += await applyOne(backup);
+  return skipped;
+}
+
+async function applyOne(backup: ParsedBackup): Promise<number> {
+  const source = new Workspace('backup-source');
+  try {
+    applySnapshot(source.doc, backup.root);
+    const copied = copyWorkspaceInto(source, workspace, (what, id, error) => {
+      console.warn(`Restore skipped ${what} ${id}:`, error);
+    });
+    for (const [oldId, body] of Object.entries(backup.noteBodies)) {
+      const newId = copied.ids.get(oldId);
+      if (newId === undefined || !workspace.getNote(newId)) continue;
+      // A store opened before the root was imported may be bound to a body document since replaced.
+      await closeNoteBody(newId);
+      await withNoteBody(newId, async (text) => {
+        const doc = text.doc;
+        const store = noteBodyStore(newId);
+        if (!doc || !store) throw detachedBody(newId);
+        applySnapshot(doc, body);
+        await persistenceBarrier(store);
+        await putText(newId, text.toString());
+      });
+    }
+    return copied.skipped;
+  } finally {
+    source.destroy();
+  }
+}
+
+/** Copies a backup into the running workspace without replacing anything; later deletions stay. */
+export async function mergePortableBackup(text: string): Promise<number> {
+  const skipped = await applyRestoredBackup(text);
+  await rootPersistenceBarrier();
+  return skipped;
+}

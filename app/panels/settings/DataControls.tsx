@@ -1,0 +1,91 @@
+// The Data section's actions: automatic backup at the top, then saving a backup, restoring from
+// one, and the Markdown export and import. Every action shares one busy state and one status line (useDataAction), so none can be
+// started twice and each shows its progress and outcome in the same place.
+import { useState } from 'react';
+import { saveBackupNow } from '../../autoBackup';
+import { BACKUP_FILE_ACCEPT } from '../../../core/backupFile';
+import { downloadPortableBackup, requestRestoreFromBackup, validatePortableBackup } from '../../dataTransfer';
+import { chooseNamedTextFile } from '../../fileTransfer';
+import { tr } from '../../i18n';
+import { restartApp } from '../../restart';
+import { ConfirmDialog } from '../ui/AskDialogs';
+import { AutoBackupBlock } from './AutoBackupBlock';
+import { MarkdownTransfer } from './MarkdownTransfer';
+import { useDataAction, type DataAction } from './useDataAction';
+
+/** Long enough for the safety copy's download to be under way before the page reloads. */
+const RESTART_AFTER_DOWNLOAD_MS = 800;
+
+interface ChosenBackup {
+  name: string;
+  text: string;
+}
+
+export function DataStatus({ action }: { action: DataAction }) {
+  if (!action.status) return null;
+  return (
+    <p className={action.status.error ? 'error' : 'hint'} role={action.status.error ? 'alert' : 'status'} data-testid="data-status">
+      {action.status.text}
+    </p>
+  );
+}
+
+export function DataControls() {
+  const action = useDataAction();
+  const [chosen, setChosen] = useState<ChosenBackup | null>(null);
+
+  const save = () =>
+    action.run(async () => {
+      const where = await saveBackupNow();
+      return where === undefined ? tr('zeku-backup-saved-to-downloads') : tr('copy-saved-to-value', { where });
+    }, tr('saving-the-backup'));
+
+  // The file is checked in full before the question is asked: a damaged file is refused at once.
+  const choose = () =>
+    action.run(async () => {
+      const file = await chooseNamedTextFile(BACKUP_FILE_ACCEPT);
+      if (!file) return null;
+      validatePortableBackup(file.text);
+      setChosen(file);
+      return null;
+    }, tr('checking'));
+
+  const restore = (file: ChosenBackup) =>
+    action.run(async () => {
+      // The current state is on disk before anything can go wrong.
+      await downloadPortableBackup();
+      await requestRestoreFromBackup(file.text);
+      await new Promise((resolve) => setTimeout(resolve, RESTART_AFTER_DOWNLOAD_MS));
+      restartApp();
+      return tr('restoring');
+    }, tr('restoring'));
+
+  return (
+    <>
+      <AutoBackupBlock />
+      <section className="settings-block data-actions" data-testid="data-actions">
+        <div className="settings-actions">
+          <button type="button" disabled={action.busy} onClick={save} data-testid="save-backup">
+            {tr('save-backup')}
+          </button>
+          <button type="button" className="danger" disabled={action.busy} onClick={choose} data-testid="restore-backup">
+            {tr('restore-from-backup')}
+          </button>
+          <MarkdownTransfer action={action} />
+        </div>
+        <DataStatus action={action} />
+      </section>
+      {chosen && (
+        <ConfirmDialog
+          title={tr('restore-from-value', { name: chosen.name })}
+          description={tr('all-current-notes-and-tasks-will-be-replaced-with-the-files-contents-a-copy-of-the-current-state-will-be-saved-to-downloads-then-zeku-will-restart')}
+          confirmLabel={tr('restore')}
+          danger
+          focusConfirm
+          onConfirm={() => restore(chosen)}
+          onClose={() => setChosen(null)}
+        />
+      )}
+    </>
+  );
+}
