@@ -1,7 +1,6 @@
-import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
+import { afterEach, describe, expect, test, vi } from 'vitest';
 import { buildLinkIndex } from '../core/links';
-import { installFreshIndexedDB } from './testing/indexedDB';
-import { installLocalStorage } from './testing/localStorage';
+import { useFreshStorage } from './testing/freshStorage';
 
 type Store = typeof import('./store');
 type Index = typeof import('./search');
@@ -18,10 +17,7 @@ async function start() {
   return running;
 }
 
-beforeEach(() => {
-  installFreshIndexedDB();
-  installLocalStorage();
-});
+useFreshStorage();
 
 afterEach(async () => {
   vi.useRealTimers();

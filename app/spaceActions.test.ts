@@ -1,17 +1,13 @@
-import { beforeEach, describe, expect, test, vi } from 'vitest';
+import { describe, expect, test, vi } from 'vitest';
 import { sealSpace } from '../core/crypto';
-import { installFreshIndexedDB } from './testing/indexedDB';
-import { installLocalStorage } from './testing/localStorage';
+import { useFreshStorage } from './testing/freshStorage';
 
 // Every seal and unlock derives keys for about a second on a loaded machine.
 vi.setConfig({ testTimeout: 30_000 });
 
 const LISTED = '01HZY3K8J2Q4V5W6X7Y8Z9A0BC';
 
-beforeEach(() => {
-  installFreshIndexedDB();
-  installLocalStorage();
-});
+useFreshStorage();
 
 async function load() {
   vi.resetModules();

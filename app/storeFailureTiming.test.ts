@@ -6,8 +6,8 @@ import * as Y from 'yjs';
 import { EncryptedPersistence } from './crypto/encryptedPersistence';
 import { PlainPersistence } from './plainPersistence';
 import { useAppProcess } from './testing/appProcess';
-import { deferred, deleteFromElsewhere, installFreshIndexedDB, refuseCommits, upgradeFromElsewhere } from './testing/indexedDB';
-import { installLocalStorage } from './testing/localStorage';
+import { deferred, deleteFromElsewhere, refuseCommits, upgradeFromElsewhere } from './testing/indexedDB';
+import { installFreshStorage } from './testing/freshStorage';
 
 const DB = 'zeku:note:01HZY3K8J2Q4V5W6X7Y8Z9A0BC';
 const CHANGED = 'Local storage was changed in another Zeku window.';
@@ -37,8 +37,7 @@ describe('the document stores', () => {
   let key: CryptoKey;
 
   beforeEach(async () => {
-    installFreshIndexedDB();
-    installLocalStorage();
+    installFreshStorage();
     key = await newKey();
   });
 

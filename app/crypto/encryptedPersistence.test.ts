@@ -5,8 +5,8 @@ import { createDecipheriv, randomBytes } from 'node:crypto';
 import { afterEach, beforeEach, describe, expect, test } from 'vitest';
 import * as Y from 'yjs';
 import { encryptPayload } from '../../core/crypto';
-import { installFreshIndexedDB, refuseCommits } from '../testing/indexedDB';
-import { installLocalStorage } from '../testing/localStorage';
+import { refuseCommits } from '../testing/indexedDB';
+import { installFreshStorage } from '../testing/freshStorage';
 import { COMPACT_EVERY, EncryptedPersistence } from './encryptedPersistence';
 
 const DB = 'zeku:note:01HZY3K8J2Q4V5W6X7Y8Z9A0BC';
@@ -90,8 +90,7 @@ let keyBytes: Buffer;
 let key: CryptoKey;
 
 beforeEach(async () => {
-  installFreshIndexedDB();
-  installLocalStorage();
+  installFreshStorage();
   keyBytes = randomBytes(32);
   key = await keyFrom(keyBytes);
 });

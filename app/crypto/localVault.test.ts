@@ -1,8 +1,8 @@
 // The local vault, the vault package and the key file of one space, over fake IndexedDB and an
 // in-memory localStorage. A restart is the modules loaded anew: keys in memory are gone.
-import { beforeEach, describe, expect, test, vi } from 'vitest';
+import { describe, expect, test, vi } from 'vitest';
 import { MAX_ITERATIONS, sealSpace, sealSpaceWithVault, type KeyEnvelope } from '../../core/crypto';
-import { installFreshIndexedDB } from '../testing/indexedDB';
+import { installFreshStorage, useFreshStorage } from '../testing/freshStorage';
 import { installLocalStorage } from '../testing/localStorage';
 
 // Every seal and unlock derives keys for about a second on a loaded machine.
@@ -11,10 +11,7 @@ vi.setConfig({ testTimeout: 30_000 });
 const PASSWORD = 'vault password of some length';
 const SECOND = '01HZY3K8J2Q4V5W6X7Y8Z9A0BC';
 
-beforeEach(() => {
-  installFreshIndexedDB();
-  installLocalStorage();
-});
+useFreshStorage();
 
 async function load() {
   vi.resetModules();
@@ -128,8 +125,7 @@ describe('vault package', () => {
   test('holds wrapped keys only and installs on a clean device, which then opens with the same password', async () => {
     const text = await exported();
     expect(text).not.toContain(PASSWORD);
-    installFreshIndexedDB();
-    installLocalStorage();
+    installFreshStorage();
     let { transfer, vault, spaces } = await load();
     expect(await transfer.installVaultPackage(transfer.parseVaultPackage(text)!)).toBe(true);
     expect(spaces.listSpaces().map((space) => space.name)).toEqual(['Home', 'Work']);
@@ -152,8 +148,7 @@ describe('vault package', () => {
 
   test('a program stopped after staging finishes the installation at the next start', async () => {
     const text = await exported();
-    installFreshIndexedDB();
-    installLocalStorage();
+    installFreshStorage();
     localStorage.setItem('zeku:vaultInstall', text);
     const { transfer, spaces, vault } = await load();
     expect(spaces.needsFirstSpaceSetup()).toBe(true);
@@ -199,8 +194,7 @@ describe('space key file', () => {
 
   test('carries the envelope, is adopted on a device without it, and refused where the space has its own', async () => {
     const { text, envelope } = await keyFile();
-    installFreshIndexedDB();
-    installLocalStorage();
+    installFreshStorage();
     const { keys, keyFiles } = await load();
     const pack = keyFiles.parseSpaceKeyPackage(text)!;
     expect(pack).toMatchObject({ format: 'zeku-space-key', v: 1, spaceId: SECOND, spaceName: 'Work' });

@@ -41,6 +41,6 @@ export function markedOf(state: EditorState): string {
 /** The marked text after applying a transform; "unchanged" when it returns null. */
 export function applied(marked: string, transform: (state: EditorState) => TransactionSpec | null, extensions: Extension = []): string {
   const state = stateOf(marked, extensions);
-  const spec = transform(state);
-  return spec ? markedOf(state.update(spec).state) : 'unchanged';
+  const change = transform(state);
+  return change ? markedOf(state.update(change).state) : 'unchanged';
 }

@@ -61,8 +61,8 @@ export function CycleDialog({ task, onClose }: { task: Task; onClose(): void }) 
   const submit = () => {
     const count = typedCycleCount(draft);
     if (!valid || count === null) return;
-    const spec = { label: draft.label.trim(), count };
-    const done = existing ? workspace.updateCycle(task.id, spec) : workspace.convertToCycle(task.id, spec);
+    const cycle = { label: draft.label.trim(), count };
+    const done = existing ? workspace.updateCycle(task.id, cycle) : workspace.convertToCycle(task.id, cycle);
     if (done) onClose();
     else setRefused(true);
   };
