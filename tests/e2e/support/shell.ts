@@ -87,6 +87,7 @@ export class ShellHarness {
 
   /** Starts the application; it is running with its interface loaded when this resolves. */
   async launch(extraArgs: string[] = []): Promise<ShellSession> {
+    await this.waitForShellsToEnd();
     const body = {
       capabilities: {
         alwaysMatch: {
@@ -95,8 +96,9 @@ export class ShellHarness {
         },
       },
     };
-    // Without automation the request would hang forever, so it always has a time-out.
-    const reply = (await request(`${this.base}/session`, 'POST', body, 20_000)) as { sessionId: string };
+    // Without automation the request would hang forever, so it always has a time-out; a start on
+    // two busy cores can take well over ten seconds.
+    const reply = (await request(`${this.base}/session`, 'POST', body, 60_000)) as { sessionId: string };
     const session = new ShellSession(this.base, reply.sessionId);
     await session.waitForInterface();
     return session;
@@ -121,6 +123,22 @@ export class ShellHarness {
   openedAddresses(): string[] {
     const log = join(this.dataHome, '..', OPENED_LOG);
     return existsSync(log) ? readFileSync(log, 'utf8').split('\n').filter(Boolean) : [];
+  }
+
+  /**
+   * A closed session's shell may still be writing its storage; the next start would share its
+   * data folder with it, so it waits, and a shell that never ends is ended for certain.
+   */
+  private async waitForShellsToEnd(graceMs = 20_000): Promise<void> {
+    const deadline = Date.now() + graceMs;
+    while (this.shellPids().length > 0 && Date.now() < deadline) await new Promise((r) => setTimeout(r, 100));
+    for (const pid of this.shellPids()) {
+      try {
+        process.kill(pid, 'SIGKILL');
+      } catch {
+        // it ended meanwhile
+      }
+    }
   }
 
   /** Process ids of the running shells (the driver's children). */
@@ -187,9 +205,10 @@ export function childPids(pid: number): number[] {
     if (!/^\d+$/.test(entry)) continue;
     try {
       const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
-      // The parent id is the second field after the parenthesised command name.
-      const parent = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
-      if (parent === pid) children.push(Number(entry));
+      // The state and the parent id are the fields after the parenthesised command name; an
+      // ended child its parent has not reaped yet is no longer running.
+      const [state, parent] = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      if (Number(parent) === pid && state !== 'Z') children.push(Number(entry));
     } catch {
       // the process ended while we looked
     }
