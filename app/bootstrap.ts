@@ -25,31 +25,37 @@ export function bootstrap(): Promise<void> {
 async function runStartup(): Promise<void> {
   // A blocked store shows a clear error instead of an endless "Loading…".
   await probeIndexedDB();
+  mark('probed');
 
   // A pending restore is taken here, and what it replaces is wiped before any store attaches:
   // once old data are loaded into memory, no cleaning of the disk removes them again.
   const pendingRestore = await prepareRestore();
+  mark('restore-taken');
 
   // The text index is read while the root document loads: both reads are long with many notes,
   // and neither needs the other. Issued after the wipe above, it reads only what survives it; a
   // restore applied below that rewrote the text store would have to read it again.
   const storedTexts = readStoredTexts();
   // A failed root load ends the start below; this read's failure then has nobody to tell.
-  storedTexts.catch(() => undefined);
+  storedTexts.then(() => mark('texts-read'), () => undefined);
 
   await initRootPersistence(ROOT_LOAD_TIMEOUT_MS);
+  mark('root-loaded');
 
   // The pending restore is applied here, made durable, and only then its request cleared.
   if (pendingRestore) await completeRestore(pendingRestore);
 
   // Texts of notes created before the index or arrived from elsewhere are filled in here, once.
   await loadSearchIndex(storedTexts);
+  mark('texts-loaded');
 
   // Data from a newer build fail here with SchemaTooNewError, before anything is written.
   workspace.runMigrations();
+  mark('migrated');
 
   // Notes past their trash retention leave every storage layer, publications first.
   await purgeExpiredNoteData();
+  mark('trash-purged');
 
   workspace.purgeExpiredTasks();
 
@@ -61,6 +67,11 @@ async function runStartup(): Promise<void> {
   // Synchronisation starts last and without waiting, then pending publication revocations are
   // retried: the application works with the server off exactly as without one.
   void restartSync().catch(() => undefined);
+}
+
+/** Start-up milestones for the benchmarks' breakdown of where a start goes. */
+function mark(step: string): void {
+  if (typeof performance !== 'undefined') performance.mark(`zeku:start:${step}`);
 }
 
 /** The application stays open for weeks: a check run only at launch would never run again. */

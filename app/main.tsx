@@ -14,6 +14,7 @@ import './styles/app.css';
 // substitution; the update watch; the stored colour theme. Insets and theme must precede drawing, or
 // the header jumps and a light screen flashes before a dark one.
 installCrashLog();
+performance.mark('zeku:start:script');
 installMenuSlide();
 installEmDashInFields();
 installTheme();

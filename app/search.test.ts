@@ -81,6 +81,28 @@ describe('the text index', () => {
     expect((await storedValues('zeku:search')).get(gap)).toBe('Gap body with words');
   });
 
+  test('an index of many read slices comes back whole, every text under its own key', async () => {
+    const entries = Array.from({ length: 1_234 }, (_, i) => [`note-${String(i).padStart(5, '0')}`, `text ${i} ${'·'.repeat(i % 7)}`] as const);
+    await new Promise<void>((resolve, reject) => {
+      const request = indexedDB.open('zeku:search', 1);
+      request.onupgradeneeded = () => request.result.createObjectStore('text');
+      request.onsuccess = () => {
+        const tx = request.result.transaction('text', 'readwrite');
+        // Stored out of order: the read must pair keys and values by position, not by arrival.
+        for (const [key, text] of [...entries].reverse()) tx.objectStore('text').put(text, key);
+        tx.oncomplete = () => {
+          request.result.close();
+          resolve();
+        };
+        tx.onerror = () => reject(tx.error);
+      };
+      request.onerror = () => reject(request.error);
+    });
+    const { index } = await start();
+    await index.loadSearchIndex();
+    expect(entries.filter(([key, text]) => index.indexedText(key) !== text)).toEqual([]);
+  });
+
   test('values that do not open are skipped and rebuilt from the bodies', async () => {
     let { store, index } = await start();
     const id = await writeBody(store, 'N', 'real text');

@@ -168,15 +168,33 @@ export function searchNotes(query: string, options: SearchOptions = {}): SearchH
 
 export type StoredTexts = readonly [keys: IDBValidKey[], values: unknown[]];
 
+// One request for a whole large index is several times slower in WebKit than the same entries
+// asked for in slices: the cost of a request grows faster than its size.
+const READ_SLICE = 500;
+
 /**
- * Reads every stored entry as it is. With many notes this is the longest read of the start, and it
- * does not depend on the root document: start-up issues it while the root document loads.
+ * Reads every stored entry as it is, in one transaction so that the slices agree. With many notes
+ * this is the longest read of the start, and it does not depend on the root document: start-up
+ * issues it while the root document loads.
  */
 export function readStoredTexts(): Promise<StoredTexts> {
+  const keys: IDBValidKey[] = [];
+  const slices: unknown[][] = [];
   return inTransaction('readonly', (store) => {
     const keyRequest = store.getAllKeys();
-    const valueRequest = store.getAll();
-    return () => [keyRequest.result, valueRequest.result] as const;
+    keyRequest.onsuccess = () => {
+      keys.push(...keyRequest.result);
+      for (let start = 0; start < keys.length; start += READ_SLICE) {
+        const last = keys[Math.min(keys.length, start + READ_SLICE) - 1]!;
+        const slice = store.getAll(IDBKeyRange.bound(keys[start], last));
+        const index = slices.length;
+        slices.push([]);
+        slice.onsuccess = () => {
+          slices[index] = slice.result;
+        };
+      }
+    };
+    return () => [keys, slices.flat()] as const;
   });
 }
 
