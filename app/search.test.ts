@@ -177,8 +177,11 @@ describe('a locked space', () => {
 
     ({ store, index } = await start());
     (await import('./crypto/spaceKeys')).rememberKey(store.SPACE_ID, key);
+    const opened = vi.spyOn(store, 'withNoteBody');
     await index.loadSearchIndex();
     expect(index.indexedText(id)).toBe('Secret plans for May');
+    // Read from the sealed entry itself, not rebuilt from the body.
+    expect(opened).not.toHaveBeenCalled();
 
     ({ store, index } = await start());
     const wrong = (await generateKey()) as CryptoKey;

@@ -16,8 +16,11 @@ const WRITE_FAILED = 'search-index-write-failed';
  */
 export interface SearchEntryCodec {
   seal(text: string): Promise<string | Uint8Array>;
-  /** The text of a stored value, or null when it cannot be opened (no key, wrong key, foreign value). */
-  open(value: unknown): Promise<string | null>;
+  /**
+   * The text of a stored value, or null when it cannot be opened (no key, wrong key, foreign
+   * value); at once when no decryption is needed.
+   */
+  open(value: unknown): string | null | Promise<string | null>;
 }
 
 /** Entries sealed under the space key whenever it is in memory; strings are read as they are. */
@@ -27,14 +30,13 @@ export function keyedEntryCodec(key: () => CryptoKey | null): SearchEntryCodec {
       const current = key();
       return current ? encryptPayload(current, new TextEncoder().encode(text)) : text;
     },
-    async open(value) {
+    open(value) {
       if (typeof value === 'string') return value;
       const current = key();
       if (!current) return null;
       const bytes = value instanceof Uint8Array ? value : value instanceof ArrayBuffer ? new Uint8Array(value) : null;
       if (!bytes) return null;
-      const plain = await decryptPayload(current, bytes);
-      return plain ? new TextDecoder().decode(plain) : null;
+      return decryptPayload(current, bytes).then((plain) => (plain ? new TextDecoder().decode(plain) : null));
     },
   };
 }
@@ -206,17 +208,21 @@ export function readStoredTexts(): Promise<StoredTexts> {
  */
 export async function loadSearchIndex(stored: Promise<StoredTexts> = readStoredTexts()): Promise<void> {
   const [keys, values] = await stored;
-  // Opened together: decryptions run concurrently instead of one after another.
-  const opened = await Promise.all(
-    keys.map(async (key, i) => {
-      if (typeof key !== 'string') return null;
-      try {
-        return await codec.open(values[i]);
-      } catch {
-        return null;
-      }
-    }),
-  );
+  // Sealed entries are opened together, so decryptions run concurrently; plain ones are taken as
+  // they come, since ten thousand promises for nothing cost the start a noticeable moment.
+  const opened: (string | null)[] = new Array<string | null>(keys.length).fill(null);
+  const sealed: Promise<void>[] = [];
+  keys.forEach((key, i) => {
+    if (typeof key !== 'string') return;
+    try {
+      const text = codec.open(values[i]);
+      if (text === null || typeof text === 'string') opened[i] = text;
+      else sealed.push(text.then((value) => void (opened[i] = value), () => undefined));
+    } catch {
+      // unopenable: rebuilt below
+    }
+  });
+  await Promise.all(sealed);
   let moved = false;
   keys.forEach((key, i) => {
     const text = opened[i];
