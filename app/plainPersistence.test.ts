@@ -19,28 +19,33 @@ afterEach(async () => {
   await Promise.all(stores.splice(0).map((store) => store.destroy()));
 });
 
-async function open(): Promise<{ store: PlainPersistence; text: Y.Text; failures: Error[] }> {
-  const doc = new Y.Doc({ gc: false });
+async function open(doc = new Y.Doc({ gc: false }), name = DB): Promise<{ store: PlainPersistence; text: Y.Text; failures: Error[] }> {
   const failures: Error[] = [];
-  const store = new PlainPersistence(DB, doc, (error) => failures.push(error));
+  const store = new PlainPersistence(name, doc, (error) => failures.push(error));
   stores.push(store);
   await new Promise<void>((resolve) => store.once('synced', resolve));
   return { store, text: doc.getText('md'), failures };
 }
 
-/** How many records the log holds, counted behind the store's back. */
-async function logLength(): Promise<number> {
+/** The log's records, read behind the store's back. */
+async function logRecords(name = DB): Promise<Uint8Array[]> {
   const db = await new Promise<IDBDatabase>((resolve) => {
-    const request = indexedDB.open(DB);
+    const request = indexedDB.open(name);
     request.onsuccess = () => resolve(request.result);
   });
-  const count = await new Promise<number>((resolve) => {
-    const request = db.transaction('updates', 'readonly').objectStore('updates').count();
-    request.onsuccess = () => resolve(request.result);
+  const records = await new Promise<Uint8Array[]>((resolve) => {
+    const request = db.transaction('updates', 'readonly').objectStore('updates').getAll();
+    request.onsuccess = () => resolve(request.result as Uint8Array[]);
   });
   db.close();
-  return count;
+  return records;
 }
+
+async function logLength(): Promise<number> {
+  return (await logRecords()).length;
+}
+
+const logBytes = async (name = DB) => (await logRecords(name)).reduce((sum, record) => sum + record.byteLength, 0);
 
 async function typeMany(store: PlainPersistence, text: Y.Text, count: number): Promise<string> {
   for (let i = 0; i < count; i++) text.insert(text.length, String(i % 10));
@@ -112,4 +117,36 @@ test('the load is not encoded again for the writer, yet a change an observer mak
   await store.destroy();
   const again = await open();
   expect(again.text.toString()).toBe('stored and answered');
+});
+
+test('a body opened again unchanged is not written again, while one changed meanwhile is, deletions included', async () => {
+  const doc = new Y.Doc({ gc: false });
+  const first = await open(doc);
+  first.text.insert(0, 'x'.repeat(100_000));
+  await first.store.barrier();
+  await first.store.destroy();
+  const once = await logBytes();
+  for (let i = 0; i < 3; i++) await (await open(doc)).store.destroy();
+  // Each opening used to add the whole state to the log once more.
+  expect(await logBytes()).toBeLessThan(once + 1_000);
+
+  // Changed while no store was attached: the next opening stores what the disk lacks.
+  doc.getText('md').delete(0, 99_990);
+  const again = await open(doc);
+  await again.store.barrier();
+  await again.store.destroy();
+  const fresh = await open();
+  expect(fresh.text.toString()).toBe('x'.repeat(10));
+
+  // Changed while its store was still closing: past the writer, so the next opening stores it.
+  const closing = await open(doc);
+  const closed = closing.store.destroy();
+  doc.getText('md').insert(0, 'late ');
+  await closed;
+  await (await open(doc)).store.destroy();
+  expect((await open()).text.toString()).toBe(`late ${'x'.repeat(10)}`);
+
+  // The same document under another name has nothing there yet.
+  await (await open(doc, `${DB}-copy`)).store.destroy();
+  expect((await open(new Y.Doc(), `${DB}-copy`)).text.toString()).toBe(`late ${'x'.repeat(10)}`);
 });

@@ -22,6 +22,14 @@ const UPDATES = 'updates';
 /** The log is compacted after this much quiet once it holds PREFERRED_TRIM_SIZE updates. */
 const COMPACT_AFTER_QUIET_MS = 1000;
 
+/**
+ * Documents whose whole state their database held when their last store here closed, by database
+ * name, while nothing has changed them since. A note body keeps its content in memory after its
+ * store closes; the library's load would write all of it again at every reopen (a 1 MB note grew
+ * by 1 MB per opening, and every later opening read each copy back).
+ */
+const closedStates = new WeakMap<Y.Doc, { name: string; whole: boolean; stopWatching(): void }>();
+
 function closedConnection(error: unknown): boolean {
   return (error as { name?: unknown } | null)?.name === 'InvalidStateError';
 }
@@ -45,10 +53,18 @@ export class PlainPersistence implements Persistence {
   private compactTimer: ReturnType<typeof setTimeout> | null = null;
   private compactionRunning = false;
   private readonly unhookLoads: () => void;
+  private readonly name: string;
+  /** Whether the load writes the document's state first: only what the disk may lack needs it. */
+  private readonly loadWritesState: boolean;
 
   constructor(name: string, doc: Y.Doc, onFailure?: (error: Error) => void) {
     this.doc = doc;
     this.onFailure = onFailure;
+    this.name = name;
+    const closed = closedStates.get(doc);
+    closed?.stopWatching();
+    closedStates.delete(doc);
+    this.loadWritesState = !(closed?.whole === true && closed.name === name);
     const provider = new IndexeddbPersistence(name, doc);
     this.provider = provider;
 
@@ -149,8 +165,28 @@ export class PlainPersistence implements Persistence {
       this.closing = Promise.resolve();
       return this.closing;
     }
-    const written = this.failure ? Promise.resolve() : this.queue.then(() => this.barrierOn(db)).catch(() => undefined);
-    this.closing = written.then(() => provider.destroy()).catch(() => undefined);
+    const doc = this.doc;
+    const closed = { name: this.name, whole: false, stopWatching: () => doc.off('update', changed) };
+    let changedSince = false;
+    const changed = () => {
+      changedSince = true;
+      closed.whole = false;
+      closed.stopWatching();
+    };
+    doc.on('update', changed);
+    closedStates.set(doc, closed);
+    const written = this.failure
+      ? Promise.resolve(false)
+      : this.queue.then(() => this.barrierOn(db)).then(
+          () => !this.failure && this.loaded,
+          () => false,
+        );
+    this.closing = written
+      .then((whole) => {
+        closed.whole = whole && !changedSince;
+        return provider.destroy();
+      })
+      .catch(() => undefined);
     return this.closing;
   }
 
@@ -180,6 +216,7 @@ export class PlainPersistence implements Persistence {
   }
 
   private watchLoadTransaction(transaction: IDBTransaction): void {
+    if (!this.loadWritesState) skipFirstAdd(transaction);
     const committed = transactionCommitted(transaction).then(
       () => {
         if (this.failure) throw this.failure;
@@ -316,4 +353,22 @@ export class PlainPersistence implements Persistence {
     this.notify();
     return failure;
   }
+}
+
+/**
+ * The library's load adds the document's state to the log before applying what it read; when the
+ * log already holds all of it, that add becomes a harmless count the library waits on the same way.
+ */
+function skipFirstAdd(transaction: IDBTransaction): void {
+  const objectStore = transaction.objectStore.bind(transaction);
+  transaction.objectStore = (name: string) => {
+    const store = objectStore(name);
+    if (name !== UPDATES) return store;
+    Reflect.deleteProperty(transaction, 'objectStore');
+    store.add = (() => {
+      Reflect.deleteProperty(store, 'add');
+      return store.count();
+    }) as unknown as IDBObjectStore['add'];
+    return store;
+  };
 }

@@ -142,9 +142,12 @@ export function headingFolding(noteId: Id): Extension {
         constructor(readonly view: EditorView) {
           this.decorations = chevrons(view);
           this.restore = setTimeout(() => {
+            const stored = parseStoredFolds(readDevicePreference(key));
+            // Most notes have nothing folded, and parsing a long one whole would hold up its opening.
+            if (stored.length === 0) return;
             // A long note is parsed only up to the viewport at first; the sections need the whole tree.
             forceParsing(view, view.state.doc.length, RESTORE_PARSE_MS);
-            const folds = restorableFolds(view.state, parseStoredFolds(readDevicePreference(key)));
+            const folds = restorableFolds(view.state, stored);
             if (folds.length > 0) view.dispatch({ effects: folds.map((range) => foldEffect.of(range)) });
           }, 0);
         }
