@@ -6,7 +6,7 @@ import { App } from './panels/App';
 import { CrashBoundary } from './panels/screens/CrashScreens';
 import { installTheme } from './theme';
 import { installMenuSlide } from './panels/ui/menuSlide';
-import { installEmDashInFields } from './editor/emDash';
+import { installEmDashInFields } from './editor/emDashRule';
 import './styles/app.css';
 
 // Before the first paint, in this order, as each arrives: the crash log; the shell's kind and window

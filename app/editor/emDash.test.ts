@@ -1,7 +1,8 @@
 import { markdown } from '@codemirror/lang-markdown';
 import { describe, expect, test } from 'vitest';
 import { applied } from '../testing/markedText';
-import { emDashInput, makesEmDash } from './emDash';
+import { emDashInput } from './emDash';
+import { makesEmDash } from './emDashRule';
 
 describe('the em-dash rule', () => {
   test.each<[string, boolean]>([

@@ -1,8 +1,9 @@
 // The workspace shell on the desktop: the library, the scene (header and the view's body, with the
 // notes list in the note view) and the right slot, with the overlays above them.
-import { useCallback, useMemo, useState } from 'react';
+import { useCallback, useEffect, useMemo, useState } from 'react';
 import { RenderFault } from '../testing/renderFault';
 import { workspace } from '../store';
+import { loadEditor } from '../editor/loadEditor';
 import { mounts } from './mounts';
 import { NotePane } from './note/NotePane';
 import { SceneHeader } from './SceneHeader';
@@ -12,6 +13,8 @@ import { ShellContext, type ShellContextValue } from './shellContext';
 import { StorageFailureOverlay, useStorageFailure } from './StorageFailureOverlay';
 import { useGlobalKeys } from './useGlobalKeys';
 import { useNavigation } from './useNavigation';
+
+const EDITOR_PREFETCH_MS = 500;
 
 export function AppShell() {
   const [settingsOpen, setSettingsOpen] = useState(false);
@@ -33,6 +36,12 @@ export function AppShell() {
   const Tasks = mounts.tasks;
   const showTasks = Tasks !== null && !showOutline && !nav.hiddenPanels.has('tasks') && !inFocus;
   const View = noteView ? null : (mounts.views[nav.shownView] ?? null);
+
+  useEffect(() => {
+    // Fetched once the workspace has shown, so that opening the first note does not wait for it.
+    const timer = setTimeout(() => void loadEditor().catch(() => undefined), EDITOR_PREFETCH_MS);
+    return () => clearTimeout(timer);
+  }, []);
 
   useGlobalKeys({
     openGlobalSearch: () => nav.openGlobalSearch(''),

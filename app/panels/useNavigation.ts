@@ -10,7 +10,7 @@ import { readHiddenPanels, readHiddenViews, subscribeHiddenViews, togglePanel, w
 import { EMPTY_HISTORY, cleanWikiTarget, effectiveView, pickRandomNote, recordOpening, stepHistory, type MainView, type NoteHistory } from './navigation';
 import { ALL_NOTES, type NoteFilter } from './notes/noteFilter';
 import { createNoteWithBody } from './noteCreation';
-import { requestInsertBlock } from '../editor/activeSurface';
+import { loadEditor } from '../editor/loadEditor';
 import { readDevicePreference, writeDevicePreference } from '../devicePreference';
 import { renderTemplate } from './choosers/renderTemplate';
 import type { Panel, ShellNav, TaskShelfKind } from './shellContext';
@@ -206,7 +206,10 @@ export function useNavigation({ workspace, windowWidth, openSettings }: Navigati
       openSettings,
       insertTemplate: (templateId: Id) => {
         setTemplateChooserOpen(false);
-        void renderTemplate({ id: templateId }).then(requestInsertBlock, () => undefined);
+        void Promise.all([renderTemplate({ id: templateId }), loadEditor()]).then(
+          ([text, editor]) => editor.requestInsertBlock(text),
+          () => undefined,
+        );
       },
       taskFocusId,
       setTaskFocusId,

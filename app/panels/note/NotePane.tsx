@@ -1,12 +1,15 @@
 // The note pane: the open note's editor, or its reading view in reading mode, then the note's
 // backlinks and tag bar. A fresh editor is made for every note.
+import { lazy, Suspense } from 'react';
 import type { Id } from '../../../core/ids';
-import { EditorPane } from '../../editor/EditorPane';
-import { ReadingView } from '../../editor/ReadingView';
+import { loadEditor } from '../../editor/loadEditor';
 import { tr, useLanguage } from '../../i18n';
 import { useQuery } from '../hooks';
 import { mounts } from '../mounts';
 import { useShell } from '../shellContext';
+
+const EditorPane = lazy(() => loadEditor().then((module) => ({ default: module.EditorPane })));
+const ReadingView = lazy(() => loadEditor().then((module) => ({ default: module.ReadingView })));
 
 export function NotePane({ noteId, readOnly }: { noteId: Id | null; readOnly: boolean }) {
   useLanguage();
@@ -34,20 +37,23 @@ function OpenNote({ noteId, readOnly }: { noteId: Id; readOnly: boolean }) {
   if (flags === null) return null;
   return (
     <div className="note-pane" data-note-id={noteId}>
-      {nav.readingMode ? (
-        <ReadingView noteId={noteId} openWiki={nav.openWikiTarget} />
-      ) : (
-        <EditorPane
-          noteId={noteId}
-          openWiki={nav.openWikiTarget}
-          typewriter={flags.includes('t')}
-          openAtEnd={flags.includes('e')}
-          readOnly={readOnly}
-          openTemplates={() => nav.setTemplateChooserOpen(true)}
-        />
-      )}
-      {Backlinks && <Backlinks />}
-      {TagBar && <TagBar />}
+      {/* The backlinks wait with the text, so they never show first and then jump down. */}
+      <Suspense fallback={null}>
+        {nav.readingMode ? (
+          <ReadingView noteId={noteId} openWiki={nav.openWikiTarget} />
+        ) : (
+          <EditorPane
+            noteId={noteId}
+            openWiki={nav.openWikiTarget}
+            typewriter={flags.includes('t')}
+            openAtEnd={flags.includes('e')}
+            readOnly={readOnly}
+            openTemplates={() => nav.setTemplateChooserOpen(true)}
+          />
+        )}
+        {Backlinks && <Backlinks />}
+        {TagBar && <TagBar />}
+      </Suspense>
     </div>
   );
 }

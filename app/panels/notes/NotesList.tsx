@@ -11,7 +11,7 @@ import { Icon } from '../ui/icons';
 import { Menu, MenuButton, MenuItem } from '../ui/Menu';
 import { deleteNotePermanently, moveNoteToTrash, restoreToActive } from './noteActions';
 import { emptyListMessage } from './noteFilter';
-import { insertWikiLinkAtPoint } from '../../editor/wikiLinks';
+import { loadEditor } from '../../editor/loadEditor';
 import { acceptsNote, dropNoteOnPinned, dropNoteOnZone, linkTitleForEditorDrop } from './noteDrop';
 import { useTreeDrag, type TreeDrag } from '../drag/useTreeDrag';
 import { dropClass } from '../drag/dragRules';
@@ -81,7 +81,7 @@ export function NotesList() {
     onZoneDrop: (dragged, zone, point) => {
       if (zone === 'editor') {
         const title = linkTitleForEditorDrop(workspace, dragged, nav.noteId);
-        if (title !== null) insertWikiLinkAtPoint(title, point);
+        if (title !== null) void loadEditor().then((editor) => editor.insertWikiLinkAtPoint(title, point), () => undefined);
         return;
       }
       const leaves = zone === 'trash' && nav.noteId === dragged && acceptsNote(workspace, dragged, zone);

@@ -1,7 +1,7 @@
 // The open note's headings as a tree; a click brings the heading into view.
 import { useMemo } from 'react';
 import { buildOutline, parseHeadings, type OutlineNode } from '../../../core/outline';
-import { revealHeading } from '../../editor/activeSurface';
+import { loadEditor } from '../../editor/loadEditor';
 import { tr, useLanguage } from '../../i18n';
 import { useNoteText } from '../hooks';
 import { useShell } from '../shellContext';
@@ -44,7 +44,8 @@ export function OutlinePanel({ onNavigate }: { onNavigate?: () => void } = {}) {
             style={{ paddingLeft: outlineIndent(heading.level) }}
             title={heading.text}
             onClick={() => {
-              revealHeading(heading.from, heading.index);
+              // The editor or reading view showing the headings has loaded the module already.
+              void loadEditor().then((editor) => editor.revealHeading(heading.from, heading.index), () => undefined);
               onNavigate?.();
             }}
           >
