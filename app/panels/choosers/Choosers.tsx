@@ -52,6 +52,12 @@ export function WikiLinkChooser() {
 }
 
 export function TemplateChooser() {
+  const { nav } = useShell();
+  // Closed, it reads nothing: listing the templates walks every note.
+  return nav.templateChooserOpen ? <TemplateChooserDialog /> : null;
+}
+
+function TemplateChooserDialog() {
   useLanguage();
   const { nav } = useShell();
   const templates = useQuery((ws) => ws.templateNotes(), []);
@@ -60,7 +66,6 @@ export function TemplateChooser() {
     () => chooserEntries(templates.map((t) => t.id), (id) => templates.find((t) => t.id === id), indexedText, () => false),
     [templates],
   );
-  if (!nav.templateChooserOpen) return null;
   const close = () => nav.setTemplateChooserOpen(false);
   return (
     <Dialog label={tr('insert-template')} onClose={close} className="chooser">

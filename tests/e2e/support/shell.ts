@@ -100,7 +100,13 @@ export class ShellHarness {
     // two busy cores can take well over ten seconds.
     const reply = (await request(`${this.base}/session`, 'POST', body, 60_000)) as { sessionId: string };
     const session = new ShellSession(this.base, reply.sessionId);
-    await session.waitForInterface();
+    try {
+      await session.waitForInterface();
+    } catch (error) {
+      // The driver holds one session at a time: one left open would refuse every later start.
+      await session.close();
+      throw error;
+    }
     return session;
   }
 
