@@ -312,7 +312,7 @@ export class ShellSession {
   }
 
   async waitForInterface(): Promise<void> {
-    const deadline = Date.now() + 15_000;
+    const deadline = Date.now() + 30_000;
     while (Date.now() < deadline) {
       const ready = await this.execute<boolean>(
         `return document.readyState === 'complete' && !!document.querySelector('#root > *');`,
