@@ -171,8 +171,11 @@ export function searchNotes(query: string, options: SearchOptions = {}): SearchH
 export type StoredTexts = readonly [keys: IDBValidKey[], values: unknown[]];
 
 // One request for a whole large index is several times slower in WebKit than the same entries
-// asked for in slices: the cost of a request grows faster than its size.
+// asked for in slices: the cost of a request grows faster than its size. Only a few slices are
+// asked for at a time, so that the root document's read, issued meanwhile by the start-up, waits
+// behind a few slices rather than the whole index.
 const READ_SLICE = 500;
+const SLICES_IN_FLIGHT = 2;
 
 /**
  * Reads every stored entry as it is, in one transaction so that the slices agree. With many notes
@@ -183,18 +186,24 @@ export function readStoredTexts(): Promise<StoredTexts> {
   const keys: IDBValidKey[] = [];
   const slices: unknown[][] = [];
   return inTransaction('readonly', (store) => {
+    let next = 0;
+    // Each slice asks for the next from its own success, which keeps the transaction alive.
+    const askNext = () => {
+      if (next >= keys.length) return;
+      const start = next;
+      next = Math.min(keys.length, start + READ_SLICE);
+      const slice = store.getAll(IDBKeyRange.bound(keys[start], keys[next - 1]!));
+      const index = slices.length;
+      slices.push([]);
+      slice.onsuccess = () => {
+        slices[index] = slice.result;
+        askNext();
+      };
+    };
     const keyRequest = store.getAllKeys();
     keyRequest.onsuccess = () => {
       keys.push(...keyRequest.result);
-      for (let start = 0; start < keys.length; start += READ_SLICE) {
-        const last = keys[Math.min(keys.length, start + READ_SLICE) - 1]!;
-        const slice = store.getAll(IDBKeyRange.bound(keys[start], last));
-        const index = slices.length;
-        slices.push([]);
-        slice.onsuccess = () => {
-          slices[index] = slice.result;
-        };
-      }
+      for (let i = 0; i < SLICES_IN_FLIGHT; i++) askNext();
     };
     return () => [keys, slices.flat()] as const;
   });
