@@ -37,11 +37,17 @@ function transliterated(table: Dictionary): Dictionary {
   return latin;
 }
 
+let latinKazakh: Dictionary | null = null;
+
 // Latin Kazakh is derived, never stored: one source of Kazakh wording cannot drift between scripts.
+// It is derived on first use, since most starts would otherwise pay for a table they never show.
 export const DICTIONARIES: Readonly<Record<Language, Dictionary>> = {
   en,
   'kk-Cyrl': kk,
-  'kk-Latn': transliterated(kk),
+  get 'kk-Latn'() {
+    latinKazakh ??= transliterated(kk);
+    return latinKazakh;
+  },
   ru,
 };
 
