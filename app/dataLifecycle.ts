@@ -147,8 +147,10 @@ export async function purgeNoteCompletely(id: Id, options: { force?: boolean } =
 
 /** Run once at every start: notes past their term leave every layer; a published one whose revocation fails stays. */
 export async function purgeExpiredNoteData(): Promise<void> {
+  const expired = workspace.expiredNotes();
+  if (expired.length === 0) return;
   const kept = new Set<Id>();
-  for (const id of workspace.expiredNotes()) {
+  for (const id of expired) {
     const note = workspace.getNote(id);
     if (!note?.published) continue;
     try {

@@ -241,9 +241,11 @@ export async function loadSearchIndex(stored: Promise<StoredTexts> = readStoredT
     moved = true;
   });
   if (moved) changed();
-  for (const note of workspace.listNotes()) {
-    if (texts.has(note.id)) continue;
-    await withNoteBody(note.id, (text) => putText(note.id, text.toString()));
+  // Identifiers only: copying ten thousand records to learn which texts are missing costs the start.
+  for (const id of [...workspace.notes.keys()]) {
+    // Purged while earlier gaps were filled: opening it would make its body anew.
+    if (texts.has(id) || !workspace.notes.has(id)) continue;
+    await withNoteBody(id, (text) => putText(id, text.toString()));
   }
 }
 

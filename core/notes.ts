@@ -135,9 +135,12 @@ export function purgeNote(ws: WorkspaceDoc, id: Id): void {
 
 export function expiredNotes(ws: WorkspaceDoc, maxAgeMs: number = NOTE_TRASH_RETENTION_MS): Id[] {
   const now = Date.now();
-  return listNotes(ws)
-    .filter((note) => olderThan(note.deletedAt, maxAgeMs, now))
-    .map((note) => note.id);
+  // Runs at every start over every note: only the trash stamp is read, not a copy of each record.
+  const expired: Id[] = [];
+  ws.notes.forEach((map, id) => {
+    if (olderThan(map.get('deletedAt'), maxAgeMs, now)) expired.push(id);
+  });
+  return expired.sort((a, b) => compareIds(b, a));
 }
 
 export function purgeExpiredNotes(
