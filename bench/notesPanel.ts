@@ -13,7 +13,7 @@ import { SearchCache, type SearchDoc } from '../core/search';
 import { median, ms, percentile } from './fixtures/figures';
 import { openBenchBrowser } from './fixtures/benchBrowser';
 import { keystrokes, panelFixture } from './fixtures/panelFixture';
-import { measurePanel, printPanelTimings } from './fixtures/panelPage';
+import { measurePanel, printPanelTimings, printStartSteps } from './fixtures/panelPage';
 import type { StartMarks } from '../app/testing/panelBench';
 import type { ZekuTestHook } from '../app/testing/e2eHook';
 
@@ -49,7 +49,7 @@ try {
   }
   await seed.close();
 
-  const starts: { firstRow: number; interactive: number }[] = [];
+  const starts: Required<StartMarks>[] = [];
   let page = null;
   for (let i = 0; i < STARTS; i++) {
     await page?.close();
@@ -68,6 +68,7 @@ try {
   console.log(`  bare decode of the root document: read ${ms(median(decodes.map((d) => d.readMs)))} + apply ${ms(median(decodes.map((d) => d.decodeMs)))} = ${ms(median(decodeTotal))} (median)`);
   console.log(`  start to the first rows: ${ms(median(starts.map((s) => s.firstRow)))}; to interactive: ${ms(median(starts.map((s) => s.interactive)))} (median; each: ${starts.map((s) => s.interactive.toFixed(0)).join(', ')} ms)`);
   console.log(`  start overhead beside the bare decode: ${ms(median(starts.map((s) => s.interactive)) - median(decodeTotal))}`);
+  printStartSteps(starts);
   printPanelTimings(timings);
 } finally {
   await bench.close();

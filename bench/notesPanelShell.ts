@@ -6,7 +6,7 @@
 import { ShellHarness, TEST_SHELL_BINARY } from '../tests/e2e/support/shell';
 import { keystrokes, panelFixture } from './fixtures/panelFixture';
 import { installFrameTiming, median, ms } from './fixtures/figures';
-import { measurePanel, printPanelTimings, type PanelTimings } from './fixtures/panelPage';
+import { measurePanel, printPanelTimings, printStartSteps, type PanelTimings } from './fixtures/panelPage';
 import { newestShellPid, processStartEpochMs } from './fixtures/processes';
 import { bare, hook, storeFixture, waitForPage as waitFor } from './fixtures/shellPage';
 import type { StartMarks } from '../app/testing/panelBench';
@@ -30,6 +30,7 @@ try {
 
   const fromProcess: number[] = [];
   const fromPage: number[] = [];
+  const starts: StartMarks[] = [];
   let timings: PanelTimings | null = null;
   for (let i = 0; i < STARTS; i++) {
     await harness.withSession(async (shell) => {
@@ -37,6 +38,7 @@ try {
       await waitFor(shell, `window.__startMarks && window.__startMarks.interactive !== undefined`, 60_000);
       const marks = await shell.execute<Required<StartMarks> & { origin: number }>(`return { ...window.__startMarks, origin: performance.timeOrigin };`);
       fromPage.push(marks.interactive);
+      starts.push(marks);
       fromProcess.push(marks.origin + marks.interactive - processStarted);
       if (i === STARTS - 1) {
         timings = await shell.executeAsync<PanelTimings>(
@@ -56,6 +58,7 @@ try {
   console.log(`  bare decode of the root document: read ${ms(median(decodes.map((d) => d.readMs)))} + apply ${ms(median(decodes.map((d) => d.decodeMs)))} = ${ms(median(decodeTotal))} (median)`);
   console.log(`  start to interactive: from the shell process starting ${ms(median(fromProcess))} (each: ${fromProcess.map((v) => v.toFixed(0)).join(', ')} ms); from the page starting to load ${ms(median(fromPage))}   [target < 1500 ms, aim < 1000 ms]`);
   console.log(`  start overhead beside the bare decode: ${ms(median(fromPage) - median(decodeTotal))}`);
+  printStartSteps(starts);
   printPanelTimings(timings);
 } finally {
   await harness.close();

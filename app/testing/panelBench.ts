@@ -107,6 +107,8 @@ export interface StartMarks {
   firstRow?: number;
   /** When the first task after that ran: the page answers input again. */
   interactive?: number;
+  /** When each step of the start ended (page clock), by the names the start-up marks them with. */
+  steps?: Record<string, number>;
 }
 
 /**
@@ -120,7 +122,15 @@ export function watchListStart(): void {
     if (!document.querySelector('.notes-scroll .note-row')) return;
     marks.firstRow = performance.now();
     watch.disconnect();
-    setTimeout(() => (marks.interactive = performance.now()), 0);
+    setTimeout(() => {
+      marks.steps = Object.fromEntries(
+        performance
+          .getEntriesByType('mark')
+          .filter((mark) => mark.name.startsWith('zeku:start:'))
+          .map((mark) => [mark.name.slice('zeku:start:'.length), mark.startTime]),
+      );
+      marks.interactive = performance.now();
+    }, 0);
   });
   watch.observe(document, { childList: true, subtree: true });
 }
