@@ -168,6 +168,29 @@ export function searchNotes(query: string, options: SearchOptions = {}): SearchH
   return noteSearch.search(docs, query, options);
 }
 
+/** How many notes one step of the warm-up prepares: a few milliseconds, so input is never held up. */
+const WARM_SLICE = 250;
+
+/**
+ * Prepares every note for search in small steps, one task each, so that the first keystroke of a
+ * search does not pay for all of them at once. Stops early when the notes change meanwhile: the
+ * next search prepares what is left.
+ */
+export function warmNoteSearch(): () => void {
+  let timer: ReturnType<typeof setTimeout> | null = null;
+  const docs = searchDocs();
+  const step = (start: number) => {
+    timer = null;
+    if (searchDocs() !== docs) return;
+    const next = noteSearch.prepareAhead(docs, start, WARM_SLICE);
+    if (next < docs.length) timer = setTimeout(() => step(next), 0);
+  };
+  timer = setTimeout(() => step(0), 0);
+  return () => {
+    if (timer !== null) clearTimeout(timer);
+  };
+}
+
 export type StoredTexts = readonly [keys: IDBValidKey[], values: unknown[]];
 
 // One request for a whole large index is several times slower in WebKit than the same entries

@@ -158,6 +158,19 @@ describe('SearchCache gives exactly the plain results', () => {
     expect(new SearchCache().search(docs, 'plan', { limit: 3, accept })).toEqual(search(docs.filter(accept), 'plan', 3));
   });
 
+  it('preparing ahead, in steps, over documents that change meanwhile, changes no result', () => {
+    const random = seededRandom(11);
+    let docs = randomDocs(random, 50);
+    const cache = new SearchCache();
+    expect([cache.prepareAhead(docs, 0, 20), cache.prepareAhead(docs, 20, 20), cache.prepareAhead(docs, 40, 20)]).toEqual([20, 40, 50]);
+    for (let round = 0; round < 20; round++) {
+      docs = docs.map((d, i) => (i % 7 === round % 7 ? { ...d, text: `${d.text} ${words[round % words.length]}` } : d));
+      cache.prepareAhead(docs, Math.floor(random() * docs.length), 1 + Math.floor(random() * 10));
+      const query = words[Math.floor(random() * words.length)]!;
+      expect(cache.search(docs, query, { limit: 100 })).toEqual(search(docs, query, 100));
+    }
+  });
+
   it('a document whose text changed is searched in its new text', () => {
     const cache = new SearchCache();
     const before = [doc('a', 'T', 'old words')];

@@ -234,6 +234,16 @@ export class SearchCache {
     return entries;
   }
 
+  /**
+   * Prepares the copies of up to `count` documents from `start` ahead of any search, and returns
+   * where to go on (`docs.length` when done): a first search then finds them ready.
+   */
+  prepareAhead(docs: readonly SearchDoc[], start: number, count: number): number {
+    const end = Math.min(docs.length, start + count);
+    for (let order = start; order < end; order++) this.entry(docs[order]!);
+    return end;
+  }
+
   /** Forgets copies of documents that are gone; the next search would re-prepare them anyway. */
   prune(keep: Iterable<string>): void {
     const alive = new Set(keep);

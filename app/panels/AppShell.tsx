@@ -4,6 +4,7 @@ import { useCallback, useEffect, useMemo, useState } from 'react';
 import { RenderFault } from '../testing/renderFault';
 import { workspace } from '../store';
 import { loadEditor } from '../editor/loadEditor';
+import { warmNoteSearch } from '../search';
 import { mounts } from './mounts';
 import { NotePane } from './note/NotePane';
 import { SceneHeader } from './SceneHeader';
@@ -14,7 +15,7 @@ import { StorageFailureOverlay, useStorageFailure } from './StorageFailureOverla
 import { useGlobalKeys } from './useGlobalKeys';
 import { useNavigation } from './useNavigation';
 
-const EDITOR_PREFETCH_MS = 500;
+const AFTER_START_MS = 500;
 
 export function AppShell() {
   const [settingsOpen, setSettingsOpen] = useState(false);
@@ -38,9 +39,17 @@ export function AppShell() {
   const View = noteView ? null : (mounts.views[nav.shownView] ?? null);
 
   useEffect(() => {
-    // Fetched once the workspace has shown, so that opening the first note does not wait for it.
-    const timer = setTimeout(() => void loadEditor().catch(() => undefined), EDITOR_PREFETCH_MS);
-    return () => clearTimeout(timer);
+    // Once the workspace has shown: the editor is fetched and the notes prepared for search, so
+    // that neither the first opening nor the first search keystroke waits for them.
+    let stopWarming: (() => void) | null = null;
+    const timer = setTimeout(() => {
+      void loadEditor().catch(() => undefined);
+      stopWarming = warmNoteSearch();
+    }, AFTER_START_MS);
+    return () => {
+      clearTimeout(timer);
+      stopWarming?.();
+    };
   }, []);
 
   useGlobalKeys({

@@ -46,14 +46,25 @@ export interface NoteListInput {
   countTaskMatches: (query: string) => number;
 }
 
+// Made once per list of notes rather than at every keystroke: ten thousand notes make a large map.
+const lookups = new WeakMap<readonly NoteMeta[], ReadonlyMap<string, NoteMeta>>();
+
+function notesById(notes: readonly NoteMeta[]): ReadonlyMap<string, NoteMeta> {
+  let byId = lookups.get(notes);
+  if (!byId) {
+    byId = new Map(notes.map((note) => [note.id, note]));
+    lookups.set(notes, byId);
+  }
+  return byId;
+}
+
 export function noteListContents(input: NoteListInput): NoteListContents {
   if (isBlankQuery(input.query)) {
     const rows: NoteListRow[] = [];
     for (const note of input.sorted) if (noteMatchesFilter(note, input.filter)) rows.push({ note });
     return { rows, searching: false, taskMatches: 0 };
   }
-  const byId = new Map<string, NoteMeta>();
-  for (const note of input.sorted) byId.set(note.id, note);
+  const byId = notesById(input.sorted);
   const rows: NoteListRow[] = [];
   // The filter is the context the person works in: the query never leaves it.
   for (const hit of input.searchNotes(input.query, { accept: input.accept })) {
