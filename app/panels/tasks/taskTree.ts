@@ -1,41 +1,17 @@
 // The task column's tree as rows on screen, built from plain task and project records: the pages,
 // grouping by project and group, the remembered and the searched expansion, and the in-place search.
 import type { Id } from '../../../core/ids';
-import { isLive, type Progress, type Project, type Task } from '../../../core/model';
-import { byOrder } from '../../../core/order';
-import { progressBelow } from '../../../core/progress';
+import { isLive, type Project, type Task } from '../../../core/model';
 import { projectSections } from '../../../core/projectGroups';
 import { SearchCache, type SearchDoc } from '../../../core/search';
+import { taskForest, type TaskForest } from './taskForest';
 
 /** The page "Without a project". */
 export const NO_PROJECT_FOCUS = 'project:none';
 /** How far up a search match takes its ancestors along. */
 export const SEARCH_ANCESTOR_LEVELS = 32;
 
-/** Live tasks indexed by id and by parent, each list of children in tree order. */
-export interface TaskForest {
-  byId: ReadonlyMap<Id, Task>;
-  children: ReadonlyMap<Id | undefined, readonly Task[]>;
-}
-
-export function taskForest(tasks: readonly Task[]): TaskForest {
-  const byId = new Map<Id, Task>();
-  const children = new Map<Id | undefined, Task[]>();
-  for (const task of tasks) {
-    if (!isLive(task)) continue;
-    byId.set(task.id, task);
-  }
-  for (const task of byId.values()) {
-    // A child whose parent is not live has no place in the live tree.
-    const parent = task.parentId !== undefined && byId.has(task.parentId) ? task.parentId : task.parentId === undefined ? undefined : null;
-    if (parent === null) continue;
-    const list = children.get(parent);
-    if (list) list.push(task);
-    else children.set(parent, [task]);
-  }
-  for (const list of children.values()) list.sort(byOrder);
-  return { byId, children };
-}
+export { branchProgress, taskForest, type TaskForest } from './taskForest';
 
 /** What the in-place search shows: matched tasks and their paths, and the projects to show. */
 export interface TaskFilter {
@@ -76,10 +52,11 @@ export function filterTaskTree(
   projects: readonly Project[],
   query: string,
   engines: TreeSearch = { tasks: new TitleSearch(), projects: new TitleSearch() },
+  /** The live tasks by id, when the caller keeps them. */
+  live?: ReadonlyMap<Id, Task>,
 ): TaskFilter | null {
   if (query.trim() === '') return null;
-  const byId = new Map<Id, Task>();
-  for (const task of tasks) if (isLive(task)) byId.set(task.id, task);
+  const byId = live ?? new Map(tasks.filter(isLive).map((task) => [task.id, task]));
   const matched = new Set([...engines.tasks.find(tasks, (task) => task.title, query)].filter((id) => byId.has(id)));
   const shown = new Set<Id>(matched);
   const dimmed = new Set<Id>();
@@ -171,6 +148,13 @@ export function treePage(focusId: string | null, forest: TaskForest, projects: r
   if (task) return { kind: 'task', task };
   const project = projects.find((p) => p.id === focusId && isLive(p));
   return project ? { kind: 'project', project } : { kind: 'root' };
+}
+
+/** The page with its task's record as the forest holds it now. */
+export function currentPage(page: TreePage, forest: TaskForest): TreePage {
+  if (page.kind !== 'task') return page;
+  const task = forest.byId.get(page.task.id);
+  return task && task !== page.task ? { kind: 'task', task } : page;
 }
 
 export interface TreeRows {
@@ -284,20 +268,4 @@ export function taskContextPage(tasks: readonly Task[], taskId: Id): string | nu
   if ((forest.children.get(task.id) ?? []).length > 0) return task.id;
   if (task.parentId !== undefined && forest.byId.has(task.parentId)) return task.parentId;
   return task.projectId ?? NO_PROJECT_FOCUS;
-}
-
-const progressOf = new WeakMap<TaskForest, Map<Id, Progress>>();
-
-/**
- * Live tasks below a task at every depth, done of total (an archived or trashed child hides its
- * branch); the same object for the same forest, so rows drawn from it stay memoised.
- */
-export function branchProgress(forest: TaskForest, id: Id): Progress {
-  let known = progressOf.get(forest);
-  if (!known) progressOf.set(forest, (known = new Map()));
-  const cached = known.get(id);
-  if (cached) return cached;
-  const progress = progressBelow(forest.children, id);
-  known.set(id, progress);
-  return progress;
 }
