@@ -1,6 +1,6 @@
 // The tasks column: the tree of all tasks grouped by project, a project's page and a task's page,
 // with adding where one stands, ticking, in-place search and dragging; or the archive or trash.
-import { useCallback, useMemo, useRef, useState } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { isLive } from '../../../core/model';
 import { tr, useLanguage } from '../../i18n';
 import { dropClass, isCalendarDateZone, sideOf, type DropTarget } from '../drag/dragRules';
@@ -15,7 +15,7 @@ import { TaskRow } from './TaskRow';
 import { TaskShelf } from './TaskShelf';
 import { taskDropMove } from './taskDrop';
 import { COLLAPSED_PROJECT_GROUPS_KEY, OPEN_PROJECTS_KEY, OPEN_TASK_BRANCHES_KEY } from './taskPrefs';
-import { anythingOpen, branchProgress, buildTaskRows, currentPage, filterTaskTree, TitleSearch, toggleAll, type TreePage, type TreeSearch } from './taskTree';
+import { anythingOpen, branchProgress, buildTaskRows, currentPage, filterTaskTree, TitleSearch, toggleAll, warmTreeSearch, type TreePage, type TreeSearch } from './taskTree';
 import { useTaskForest, useTaskRecords } from './useTaskRecords';
 import { archiveRootsOf, trashRootsOf } from '../../../core/workspace';
 import { rowOffsets, rowsInView } from './treeLayout';
@@ -64,6 +64,12 @@ function TaskColumn() {
   const touchScreen = useMemo(() => typeof matchMedia === 'function' && matchMedia('(pointer: coarse)').matches, []);
 
   const filter = useMemo(() => (filtering ? filterTaskTree(tasks, projects, query, engines, forest.byId) : null), [filtering, tasks, projects, query, engines, forest]);
+  // Once the search is open, the titles are prepared while nothing is typed yet.
+  useEffect(() => {
+    if (!filtering) return;
+    const timer = setTimeout(() => warmTreeSearch(engines, tasks, projects), 0);
+    return () => clearTimeout(timer);
+  }, [filtering, engines, tasks, projects]);
   const focusId = nav.taskFocusId;
   // The rows follow the forest's shape: a tick or a rename keeps them (and their offsets), and each
   // row draws its task's current record from the forest.

@@ -33,14 +33,32 @@ export class TitleSearch {
   private made: { records: readonly unknown[]; docs: SearchDoc[] } | null = null;
 
   find<T extends { id: string }>(records: readonly T[], titleOf: (record: T) => string, query: string): Set<string> {
+    return new Set(this.cache.ids(this.docsOf(records, titleOf), query));
+  }
+
+  /** Prepares the records ahead of the first query (opening the search, before anything is typed). */
+  warm<T extends { id: string }>(records: readonly T[], titleOf: (record: T) => string): void {
+    this.cache.prepare(this.docsOf(records, titleOf));
+  }
+
+  private docsOf<T extends { id: string }>(records: readonly T[], titleOf: (record: T) => string): SearchDoc[] {
     if (this.made?.records !== records) this.made = { records, docs: records.map((r) => ({ id: r.id, title: titleOf(r), tags: [], text: '' })) };
-    return new Set(this.cache.search(this.made.docs, query, { limit: Number.MAX_SAFE_INTEGER }).map((hit) => hit.id));
+    return this.made.docs;
   }
 }
 
 export interface TreeSearch {
   tasks: TitleSearch;
   projects: TitleSearch;
+}
+
+const taskTitle = (task: Task) => task.title;
+const projectName = (project: Project) => project.name;
+
+/** Prepares both engines for the records, so the first keystroke of a search is not the slow one. */
+export function warmTreeSearch(engines: TreeSearch, tasks: readonly Task[], projects: readonly Project[]): void {
+  engines.tasks.warm(tasks, taskTitle);
+  engines.projects.warm(projects, projectName);
 }
 
 /**
@@ -57,7 +75,7 @@ export function filterTaskTree(
 ): TaskFilter | null {
   if (query.trim() === '') return null;
   const byId = live ?? new Map(tasks.filter(isLive).map((task) => [task.id, task]));
-  const matched = new Set([...engines.tasks.find(tasks, (task) => task.title, query)].filter((id) => byId.has(id)));
+  const matched = new Set([...engines.tasks.find(tasks, taskTitle, query)].filter((id) => byId.has(id)));
   const shown = new Set<Id>(matched);
   const dimmed = new Set<Id>();
   const expanded = new Set<Id>();
@@ -75,7 +93,7 @@ export function filterTaskTree(
     }
   }
   const liveProjects = new Set(projects.filter(isLive).map((project) => project.id));
-  const shownProjects = new Set<Id>([...engines.projects.find(projects, (project) => project.name, query)].filter((id) => liveProjects.has(id)));
+  const shownProjects = new Set<Id>([...engines.projects.find(projects, projectName, query)].filter((id) => liveProjects.has(id)));
   for (const id of shown) {
     const projectId = byId.get(id)?.projectId;
     if (projectId !== undefined) shownProjects.add(projectId);
