@@ -75,17 +75,23 @@ export function filterTaskTree(
 ): TaskFilter | null {
   if (query.trim() === '') return null;
   const byId = live ?? new Map(tasks.filter(isLive).map((task) => [task.id, task]));
-  const matched = new Set([...engines.tasks.find(tasks, taskTitle, query)].filter((id) => byId.has(id)));
+  const matched = new Set<Id>();
+  for (const id of engines.tasks.find(tasks, taskTitle, query)) if (byId.has(id)) matched.add(id);
   const shown = new Set<Id>(matched);
   const dimmed = new Set<Id>();
   const expanded = new Set<Id>();
+  // Which walk last passed each task: one map for all of them instead of a set per match, so a
+  // walk that comes back to a task it passed (a loop) stops there.
+  const passedBy = new Map<Id, number>();
+  let walk = 0;
   for (const id of matched) {
-    const seen = new Set<Id>([id]);
+    walk++;
+    passedBy.set(id, walk);
     let parentId = byId.get(id)?.parentId;
-    for (let level = 0; parentId !== undefined && level < SEARCH_ANCESTOR_LEVELS && !seen.has(parentId); level++) {
+    for (let level = 0; parentId !== undefined && level < SEARCH_ANCESTOR_LEVELS && passedBy.get(parentId) !== walk; level++) {
       const parent = byId.get(parentId);
       if (!parent) break;
-      seen.add(parentId);
+      passedBy.set(parentId, walk);
       shown.add(parentId);
       expanded.add(parentId);
       if (!matched.has(parentId)) dimmed.add(parentId);
@@ -180,7 +186,7 @@ export interface TreeRows {
   page: TreePage;
   rows: TreeRow[];
   /** The roots under the page, before grouping. */
-  roots: Task[];
+  roots: readonly Task[];
   /** Whether any project is shown (the "Without a project" label needs one). */
   projectsShown: boolean;
   /** Branches with children under the current roots, and the visible projects: what expand-all reaches. */
@@ -188,15 +194,19 @@ export interface TreeRows {
   visibleProjects: Id[];
 }
 
+const NO_TASKS: readonly Task[] = [];
+
 export function buildTaskRows(input: TreeInput): TreeRows {
   const forest = input.forest ?? taskForest(input.tasks);
   const { filter } = input;
   const liveProjects = new Map(input.projects.filter(isLive).map((project) => [project.id, project]));
-  const keep = (task: Task) => filter === null || filter.shown.has(task.id);
-  const kids = (id: Id | undefined) => (forest.children.get(id) ?? []).filter(keep);
+  const kids = (id: Id | undefined): readonly Task[] => {
+    const list = forest.children.get(id) ?? NO_TASKS;
+    return filter === null ? list : list.filter((task) => filter.shown.has(task.id));
+  };
   const page = treePage(input.focusId, forest, input.projects);
   const projectOf = (task: Task) => (task.projectId !== undefined && liveProjects.has(task.projectId) ? task.projectId : undefined);
-  let roots: Task[];
+  let roots: readonly Task[];
   if (page.kind === 'task') roots = kids(page.task.id);
   else if (page.kind === 'project') roots = kids(undefined).filter((task) => task.projectId === page.project.id);
   else if (page.kind === 'none') roots = kids(undefined).filter((task) => projectOf(task) === undefined);
