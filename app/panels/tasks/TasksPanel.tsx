@@ -304,7 +304,7 @@ function TaskColumn() {
           onClose={() => setProjectMenu(null)}
         />
       )}
-      {editing && <ProjectDialog project={editing} onClose={() => setEditedProject(null)} />}
+      {editing && <ProjectDialog project={editing} touchScreen={touchScreen} onClose={() => setEditedProject(null)} />}
       {newProject && <NewProjectDialog onClose={() => setNewProject(false)} />}
     </div>
   );
