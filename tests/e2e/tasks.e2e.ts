@@ -2,8 +2,7 @@
 // moves, ticking, in-place search, the cycle dialog, projects and groups, archive and trash.
 import { expect, test } from 'vitest';
 import { useTestApp } from './support/testBuild';
-import { launchChromium, watchForErrors } from './support/browser';
-import { newNote, openWorkspace, PLAIN_INSTALLATION_SCRIPT } from './support/workspace';
+import { newNote, openTouchWorkspace, openWorkspace } from './support/workspace';
 import { mouseDrag, pointIn } from './support/pointer';
 import { addTasks, newProject, projectHeading, storedTask, taskRow, treeShape } from './support/tasks';
 
@@ -220,14 +219,8 @@ test('a task chosen in global search opens where there is something to do with i
 }, 60_000);
 
 test('on a touch screen the project menu starts a group in the seam above, and the project dialog opens without raising the keyboard', async () => {
-  const browser = await launchChromium();
+  const { browser, page, errors } = await openTouchWorkspace(app.url);
   try {
-    const context = await browser.newContext({ hasTouch: true, viewport: { width: 1280, height: 820 } });
-    await context.addInitScript(PLAIN_INSTALLATION_SCRIPT);
-    const page = await context.newPage();
-    const errors = watchForErrors(page);
-    await page.goto(app.url);
-    await page.getByTestId('workspace').waitFor();
     expect(await page.evaluate(() => matchMedia('(pointer: coarse)').matches)).toBe(true);
     const panel = page.getByTestId('tasks-panel');
     await newProject(page, 'Home');
@@ -249,7 +242,6 @@ test('on a touch screen the project menu starts a group in the seam above, and t
     await panel.getByPlaceholder('Group name').press('Enter');
     await expect.poll(() => panel.locator('.project-group .group-name').allTextContents()).toEqual(['Life']);
     expect(errors).toEqual([]);
-    await context.close();
   } finally {
     await browser.close();
   }
