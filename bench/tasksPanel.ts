@@ -51,6 +51,13 @@ try {
       }
       const height = panel().querySelector<HTMLElement>('.virtual-space')!.style.height;
 
+      // Nothing to do: how long the next frame takes to come when no work stands in its way.
+      const idle: [number, number][] = [];
+      for (let i = 0; i < rounds * 4; i++) {
+        await nextFrame();
+        idle.push(await until(() => true, performance.now()));
+      }
+
       // Ticking one task on screen, and back.
       const ticks: [number, number][] = [];
       for (let i = 0; i < rounds * 2; i++) {
@@ -87,7 +94,7 @@ try {
       await nextFrame();
       void projects;
       void branches;
-      return { whole, ticks, keys, height };
+      return { whole, ticks, keys, idle, height };
     },
     { rounds: ROUNDS, typed: TYPED, projects: projectIds.length, branches: branchIds.length },
   );
@@ -130,6 +137,7 @@ try {
   console.log(`(machine load average over the last minute: ${loadavg()[0]!.toFixed(1)}; frame times are wall-clock and suffer from other work on the machine)`);
   console.log(`Chromium, the fixture's ${summary.tasks.toLocaleString('en')} tasks in ${summary.projects} projects (${live} left after start-up's upkeep purged the expired trash), whole tree ${figures.height} tall:`);
   console.log(`  first render of the whole tree (${figures.whole.length}, every project and branch opened at once): until shown median ${ms(percentile(shown(figures.whole), 50))}, max ${ms(Math.max(...shown(figures.whole)))}; until the next frame median ${ms(percentile(framed(figures.whole), 50))}, max ${ms(Math.max(...framed(figures.whole)))}   [target < 100 ms]`);
+  console.log(`  the next frame with nothing to do (${figures.idle.length}): median ${ms(percentile(framed(figures.idle), 50))}, p95 ${ms(percentile(framed(figures.idle), 95))}   [the floor of every "until the next frame" below]`);
   console.log(`  re-render after ticking one task (${figures.ticks.length}): until shown median ${ms(percentile(shown(figures.ticks), 50))}, p95 ${ms(percentile(shown(figures.ticks), 95))}; until the next frame p95 ${ms(percentile(framed(figures.ticks), 95))}   [target < 16 ms]`);
   console.log(`  in-place search keystroke (${figures.keys.length}): until shown median ${ms(percentile(shown(figures.keys), 50))}, p95 ${ms(percentile(shown(figures.keys), 95))}; until the next frame p95 ${ms(percentile(framed(figures.keys), 95))}   [target < 16 ms]`);
   console.log(`  dragging over the long list (${frames.length} frames, the list auto-scrolled ${Math.round(scrolledTo - scrolledFrom)} px): longest frame ${ms(Math.max(...frames))}, p95 ${ms(percentile(frames, 95))}, frames over 32 ms: ${frames.filter((f) => f > 32).length}   [target: none > 32 ms]`);

@@ -108,6 +108,10 @@ describe('SearchCache gives exactly the plain results', () => {
         const query = prefix + word.slice(0, end);
         const limit = 1 + Math.floor(random() * 20);
         expect(cache.search(docs, query, { limit })).toEqual(search(docs, query, limit));
+        if (end % 2 === 0) {
+          const all = new Set(search(docs, query, Number.MAX_SAFE_INTEGER).map((hit) => hit.id));
+          expect(cache.ids(docs, query)).toEqual(docs.filter((d) => all.has(d.id)).map((d) => d.id));
+        }
       }
       if (random() < 0.5) {
         docs = docs.map((d, i) => (i === Math.floor(random() * docs.length) ? { ...d, text: d.text + ' garden' } : d));

@@ -271,6 +271,20 @@ export class SearchCache {
     return hits;
   }
 
+  /** The ids of every document `search` would find with no limit, in the order of `docs`, unscored. */
+  ids(docs: readonly SearchDoc[], query: string): string[] {
+    const found = this.match(docs, query, undefined);
+    if (!found) return [];
+    const ids: string[] = [];
+    for (let order = 0; order < docs.length; order++) if (found.matched[order] === 1) ids.push(docs[order]!.id);
+    return ids;
+  }
+
+  /** Prepares the copies of `docs` ahead of a search, so the first query costs what later ones do. */
+  prepare(docs: readonly SearchDoc[]): void {
+    this.entriesFor(docs);
+  }
+
   /** How many documents `search` would find with no limit, without cutting a snippet for each. */
   count(docs: readonly SearchDoc[], query: string, accept?: SearchOptions['accept']): number {
     return this.match(docs, query, accept)?.total ?? 0;

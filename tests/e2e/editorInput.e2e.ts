@@ -3,10 +3,9 @@
 // scrolling and a blocked image loaded by a click.
 import { expect, test } from 'vitest';
 import type { Page } from 'playwright-core';
-import { launchChromium, watchForErrors } from './support/browser';
 import { mouseDrag, pointIn } from './support/pointer';
 import { useTestApp } from './support/testBuild';
-import { editorText, newNote, openTitle, openWorkspace, PLAIN_INSTALLATION_SCRIPT, recordOpenedAddresses, row } from './support/workspace';
+import { editorText, newNote, openTitle, openTouchWorkspace, openWorkspace, recordOpenedAddresses, row } from './support/workspace';
 
 const app = useTestApp();
 
@@ -32,14 +31,8 @@ function surfaceRatio(page: Page, share?: number): Promise<number | null> {
 }
 
 test('on a touch screen the keyboard bar edits without taking the focus, and a tap on a preview link follows it', async () => {
-  const browser = await launchChromium();
+  const { browser, context, page, errors } = await openTouchWorkspace(app.url);
   try {
-    const context = await browser.newContext({ hasTouch: true, viewport: { width: 1280, height: 820 } });
-    await context.addInitScript(PLAIN_INSTALLATION_SCRIPT);
-    const page = await context.newPage();
-    const errors = watchForErrors(page);
-    await page.goto(app.url);
-    await page.getByTestId('workspace').waitFor();
     await newNote(page, '# Elsewhere\n');
     await newNote(page, '# Reader\nsee [[Elsewhere]] and [site](https://example.org/page)\nword');
     const bar = page.getByTestId('keyboard-bar');

@@ -2,7 +2,7 @@
 // moves, ticking, in-place search, the cycle dialog, projects and groups, archive and trash.
 import { expect, test } from 'vitest';
 import { useTestApp } from './support/testBuild';
-import { newNote, openWorkspace } from './support/workspace';
+import { newNote, openTouchWorkspace, openWorkspace } from './support/workspace';
 import { mouseDrag, pointIn } from './support/pointer';
 import { addTasks, newProject, projectHeading, storedTask, taskRow, treeShape } from './support/tasks';
 
@@ -217,3 +217,32 @@ test('a task chosen in global search opens where there is something to do with i
     await context.close();
   }
 }, 60_000);
+
+test('on a touch screen the project menu starts a group in the seam above, and the project dialog opens without raising the keyboard', async () => {
+  const { browser, page, errors } = await openTouchWorkspace(app.url);
+  try {
+    expect(await page.evaluate(() => matchMedia('(pointer: coarse)').matches)).toBe(true);
+    const panel = page.getByTestId('tasks-panel');
+    await newProject(page, 'Home');
+    await newProject(page, 'Work');
+    // No seam is offered until the menu asks for one.
+    expect(await panel.locator('.project-seam').count()).toBe(0);
+
+    await projectHeading(page, 'Work').click({ button: 'right' });
+    await page.getByRole('menuitem', { name: 'Rename' }).click();
+    const dialog = page.getByRole('dialog');
+    await expect.poll(() => page.evaluate(() => document.activeElement?.getAttribute('role') ?? document.activeElement?.tagName)).toBe('dialog');
+    expect(await dialog.getByPlaceholder('Project name').inputValue()).toBe('Work');
+    await page.keyboard.press('Escape');
+    await expect.poll(() => dialog.count()).toBe(0);
+
+    await projectHeading(page, 'Work').click({ button: 'right' });
+    await page.getByRole('menuitem', { name: 'New group' }).click();
+    await panel.getByPlaceholder('Group name').fill('Life');
+    await panel.getByPlaceholder('Group name').press('Enter');
+    await expect.poll(() => panel.locator('.project-group .group-name').allTextContents()).toEqual(['Life']);
+    expect(errors).toEqual([]);
+  } finally {
+    await browser.close();
+  }
+}, 90_000);

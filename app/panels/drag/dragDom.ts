@@ -1,6 +1,6 @@
 // The drag engine's lookups in the page: what lies under a point, found afresh at every move,
 // because lists rebuild during a drag and rectangles measured earlier go stale.
-import { autoScrollSpeed, positionAt, SEAM_PROBE_PX, type DropTarget } from './dragRules';
+import { positionAt, SEAM_PROBE_PX, type DropTarget, type ScrollBox } from './dragRules';
 
 export interface CardHit {
   id: string;
@@ -80,7 +80,8 @@ export function scrollingAncestor(element: HTMLElement | null): HTMLElement | nu
   return null;
 }
 
-export function scrollSpeedAt(scroller: HTMLElement, y: number): number {
+/** The scroller's place on screen and its scroll extent, read in one go. */
+export function measureScroller(scroller: HTMLElement): ScrollBox {
   const box = scroller.getBoundingClientRect();
-  return autoScrollSpeed({ top: box.top, height: scroller.clientHeight, scrollTop: scroller.scrollTop, scrollHeight: scroller.scrollHeight }, y);
+  return { top: box.top, height: scroller.clientHeight, scrollTop: scroller.scrollTop, scrollHeight: scroller.scrollHeight };
 }

@@ -1,5 +1,5 @@
 import { describe, expect, test } from 'vitest';
-import { autoScrollSpeed, dropClass, isCalendarDateZone, positionAt, pointerStillPressed, pressMove, sideOf } from './dragRules';
+import { autoScrollSpeed, dropClass, isCalendarDateZone, positionAt, pointerStillPressed, pressMove, scrolledBy, sideOf } from './dragRules';
 
 describe('when a press becomes a drag', () => {
   test.each([
@@ -68,6 +68,15 @@ describe('auto-scroll near an edge', () => {
     ['small box: the band is a third of it', { top: 100, height: 90, scrollTop: 10, scrollHeight: 500 }, 175, 8],
   ])('%s', (_, box, y, speed) => {
     expect(autoScrollSpeed(box, y)).toBe(speed);
+  });
+
+  test.each([
+    ['a step down', 16, 516],
+    ['a step up', -16, 484],
+    ['up past the top stops at the top', -600, 0],
+    ['down past the end stops where the last px shows', 2000, 1400],
+  ])('%s', (_, speed, scrollTop) => {
+    expect(scrolledBy(middle, speed)).toBe(scrollTop);
   });
 });
 

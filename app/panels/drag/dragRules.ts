@@ -90,6 +90,11 @@ export function autoScrollSpeed(box: ScrollBox, y: number): number {
   return 0;
 }
 
+/** Where one auto-scroll step of `speed` px leaves the box's scroll position, within its range. */
+export function scrolledBy(box: ScrollBox, speed: number): number {
+  return Math.max(0, Math.min(box.scrollTop + speed, box.scrollHeight - box.height));
+}
+
 /** A calendar day's zone value: four digits, dash, two digits, dash, two digits. */
 export function isCalendarDateZone(value: string): boolean {
   return /^\d{4}-\d{2}-\d{2}$/.test(value);

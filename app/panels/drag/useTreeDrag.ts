@@ -4,16 +4,19 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { setDragActive } from './dragFlag';
 import './drag.css';
-import { itemTargetAt, scrollerAt, scrollSpeedAt, zoneAt, type ZoneHit } from './dragDom';
+import { itemTargetAt, measureScroller, scrollerAt, zoneAt, type ZoneHit } from './dragDom';
 import {
+  autoScrollSpeed,
   CLICK_SUPPRESS_MS,
   distance,
   pointerKind,
   pointerStillPressed,
   pressMove,
+  scrolledBy,
   TOUCH_HOLD_MS,
   type DropTarget,
   type PointerKind,
+  type ScrollBox,
 } from './dragRules';
 
 export interface DragState {
@@ -57,6 +60,8 @@ interface Press {
   target: DropTarget | null;
   zone: ZoneHit | null;
   scroller: HTMLElement | null;
+  /** The scroller as measured when the pointer last moved; its place stays put while it scrolls. */
+  box: ScrollBox | null;
   speed: number;
   frame: number | null;
 }
@@ -135,12 +140,17 @@ export function useTreeDrag(options: TreeDragOptions): TreeDrag {
 
   const scrollStep = useCallback(() => {
     const p = press.current;
-    if (!p || !p.scroller || p.speed === 0) {
+    if (!p || !p.scroller || !p.box || p.speed === 0) {
       if (p) p.frame = null;
       return;
     }
-    p.scroller.scrollTop += p.speed;
-    p.speed = scrollSpeedAt(p.scroller, p.y);
+    // All reads before the one write of the frame, so the step forces no extra layout.
+    const box = p.box;
+    box.scrollTop = p.scroller.scrollTop;
+    box.scrollHeight = p.scroller.scrollHeight;
+    box.scrollTop = scrolledBy(box, p.speed);
+    p.scroller.scrollTop = box.scrollTop;
+    p.speed = autoScrollSpeed(box, p.y);
     locate(p);
     p.frame = p.speed === 0 ? null : requestAnimationFrame(scrollStep);
   }, [locate]);
@@ -151,7 +161,8 @@ export function useTreeDrag(options: TreeDragOptions): TreeDrag {
       p.y = y;
       locate(p);
       p.scroller = scrollerAt(x, y);
-      p.speed = p.scroller ? scrollSpeedAt(p.scroller, y) : 0;
+      p.box = p.scroller ? measureScroller(p.scroller) : null;
+      p.speed = p.box ? autoScrollSpeed(p.box, y) : 0;
       if (p.speed !== 0 && p.frame === null) p.frame = requestAnimationFrame(scrollStep);
     },
     [locate, scrollStep],
@@ -268,6 +279,7 @@ export function useTreeDrag(options: TreeDragOptions): TreeDrag {
         target: null,
         zone: null,
         scroller: null,
+        box: null,
         speed: 0,
         frame: null,
       };

@@ -277,7 +277,8 @@ export function NewProjectDialog({ onClose, onCreated }: { onClose(): void; onCr
   );
 }
 
-export function ProjectDialog({ project, onClose }: { project: Project; onClose(): void }) {
+/** On touch screens the project dialog opens without focusing its name field (no keyboard pops up). */
+export function ProjectDialog({ project, touchScreen = false, onClose }: { project: Project; touchScreen?: boolean; onClose(): void }) {
   const { workspace } = useShell();
   const [name, setName] = useState(project.name);
   const [confirming, setConfirming] = useState(false);
@@ -288,7 +289,7 @@ export function ProjectDialog({ project, onClose }: { project: Project; onClose(
     onClose();
   };
   return (
-    <Dialog label={project.name} onClose={onClose} className="task-dialog" initialFocus={field}>
+    <Dialog label={project.name} onClose={onClose} className="task-dialog" initialFocus={touchScreen ? 'dialog' : field}>
       <form
         onSubmit={(event) => {
           event.preventDefault();

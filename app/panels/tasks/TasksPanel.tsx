@@ -1,6 +1,6 @@
 // The tasks column: the tree of all tasks grouped by project, a project's page and a task's page,
 // with adding where one stands, ticking, in-place search and dragging; or the archive or trash.
-import { useCallback, useMemo, useRef, useState } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { isLive } from '../../../core/model';
 import { tr, useLanguage } from '../../i18n';
 import { dropClass, isCalendarDateZone, sideOf, type DropTarget } from '../drag/dragRules';
@@ -15,8 +15,8 @@ import { TaskRow } from './TaskRow';
 import { TaskShelf } from './TaskShelf';
 import { taskDropMove } from './taskDrop';
 import { COLLAPSED_PROJECT_GROUPS_KEY, OPEN_PROJECTS_KEY, OPEN_TASK_BRANCHES_KEY } from './taskPrefs';
-import { anythingOpen, branchProgress, buildTaskRows, filterTaskTree, taskForest, TitleSearch, toggleAll, type TreePage, type TreeSearch } from './taskTree';
-import { useTaskRecords } from './useTaskRecords';
+import { anythingOpen, branchProgress, buildTaskRows, currentPage, filterTaskTree, TitleSearch, toggleAll, warmTreeSearch, type TreePage, type TreeSearch } from './taskTree';
+import { useTaskForest, useTaskRecords } from './useTaskRecords';
 import { archiveRootsOf, trashRootsOf } from '../../../core/workspace';
 import { rowOffsets, rowsInView } from './treeLayout';
 import { toggled, useStoredSet } from './useStoredSet';
@@ -43,8 +43,9 @@ function composePlaceholder(page: TreePage, filtering: boolean): Parameters<type
 function TaskColumn() {
   const { workspace, nav } = useShell();
   const [tasks, projects] = useTaskRecords();
-  const shelfCounts = useMemo(() => ({ archive: archiveRootsOf(tasks).length, trash: trashRootsOf(tasks).length }), [tasks]);
-  const forest = useMemo(() => taskForest(tasks), [tasks]);
+  const forest = useTaskForest(tasks);
+  // What lies on the shelves changes only with the forest's shape (liveness is part of it).
+  const shelfCounts = useMemo(() => ({ archive: archiveRootsOf(forest.source).length, trash: trashRootsOf(forest.source).length }), [forest.shape]);
   const engines = useMemo<TreeSearch>(() => ({ tasks: new TitleSearch(), projects: new TitleSearch() }), []);
   const [expanded, setExpanded] = useStoredSet(OPEN_TASK_BRANCHES_KEY);
   const [openProjects, setOpenProjects] = useStoredSet(OPEN_PROJECTS_KEY);
@@ -62,13 +63,21 @@ function TaskColumn() {
   const box = useRef<HTMLDivElement>(null);
   const touchScreen = useMemo(() => typeof matchMedia === 'function' && matchMedia('(pointer: coarse)').matches, []);
 
-  const filter = useMemo(() => (filtering ? filterTaskTree(tasks, projects, query, engines) : null), [filtering, tasks, projects, query, engines]);
+  const filter = useMemo(() => (filtering ? filterTaskTree(tasks, projects, query, engines, forest.byId) : null), [filtering, tasks, projects, query, engines, forest]);
+  // Once the search is open, the titles are prepared while nothing is typed yet.
+  useEffect(() => {
+    if (!filtering) return;
+    const timer = setTimeout(() => warmTreeSearch(engines, tasks, projects), 0);
+    return () => clearTimeout(timer);
+  }, [filtering, engines, tasks, projects]);
   const focusId = nav.taskFocusId;
+  // The rows follow the forest's shape: a tick or a rename keeps them (and their offsets), and each
+  // row draws its task's current record from the forest.
   const tree = useMemo(
-    () => buildTaskRows({ tasks, forest, projects, focusId, expanded, openProjects, collapsedGroups, filter }),
-    [tasks, forest, projects, focusId, expanded, openProjects, collapsedGroups, filter],
+    () => buildTaskRows({ tasks: forest.source, forest, projects, focusId, expanded, openProjects, collapsedGroups, filter }),
+    [forest.shape, projects, focusId, expanded, openProjects, collapsedGroups, filter],
   );
-  const { page } = tree;
+  const page = useMemo(() => currentPage(tree.page, forest), [tree.page, forest]);
   const layout = useMemo(() => rowOffsets(tree.rows), [tree.rows]);
   const view = useScrollView(box);
   const shown = rowsInView(layout.tops, layout.total, view.top, view.height);
@@ -157,7 +166,7 @@ function TaskColumn() {
     const row = tree.rows[index]!;
     const top = layout.tops[index]!;
     if (row.kind === 'task') {
-      const { task } = row;
+      const task = forest.byId.get(row.task.id) ?? row.task;
       rows.push(
         <TaskRow
           key={row.key}
@@ -295,7 +304,7 @@ function TaskColumn() {
           onClose={() => setProjectMenu(null)}
         />
       )}
-      {editing && <ProjectDialog project={editing} onClose={() => setEditedProject(null)} />}
+      {editing && <ProjectDialog project={editing} touchScreen={touchScreen} onClose={() => setEditedProject(null)} />}
       {newProject && <NewProjectDialog onClose={() => setNewProject(false)} />}
     </div>
   );

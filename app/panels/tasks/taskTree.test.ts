@@ -1,6 +1,7 @@
 import { describe, expect, test } from 'vitest';
 import type { Project, Task } from '../../../core/model';
-import { anythingOpen, buildTaskRows, filterTaskTree, NO_PROJECT_FOCUS, projectTint, taskBreadcrumb, toggleAll, type TreeInput } from './taskTree';
+import { seededRandom } from '../../../core/testing/seeded';
+import { anythingOpen, buildTaskRows, filterTaskTree, NO_PROJECT_FOCUS, projectTint, SEARCH_ANCESTOR_LEVELS, taskBreadcrumb, toggleAll, type TreeInput } from './taskTree';
 import { taskDropMove } from './taskDrop';
 import { stampDate, stampTime, cycleDraftValid } from './taskFormat';
 
@@ -74,6 +75,50 @@ describe('in-place search', () => {
   test('a parent loop does not hang the search', () => {
     const loop = [task('a', 'alpha', { parentId: 'b' }), task('b', 'beta', { parentId: 'a' })];
     expect([...filterTaskTree(loop, [], 'alpha')!.shown].sort()).toEqual(['a', 'b']);
+  });
+
+  // Each match's ancestors walked one by one, as written first: the search must show exactly these.
+  function pathsOneByOne(all: Task[], matched: Set<string>) {
+    const byId = new Map(all.filter((t) => t.archivedAt === undefined).map((t) => [t.id, t]));
+    const shown = new Set(matched);
+    const dimmed = new Set<string>();
+    const expanded = new Set<string>();
+    for (const id of matched) {
+      const seen = new Set([id]);
+      let parentId = byId.get(id)?.parentId;
+      for (let level = 0; parentId !== undefined && level < SEARCH_ANCESTOR_LEVELS && !seen.has(parentId); level++) {
+        const parent = byId.get(parentId);
+        if (!parent) break;
+        seen.add(parentId);
+        shown.add(parentId);
+        expanded.add(parentId);
+        if (!matched.has(parentId)) dimmed.add(parentId);
+        parentId = parent.parentId;
+      }
+    }
+    return { shown, dimmed, expanded };
+  }
+
+  test.each([5, 17, 99, 2026])('seed %i: random forests with deep chains, loops and archived links show the paths walked one by one', (seed) => {
+    const random = seededRandom(seed);
+    for (let round = 0; round < 40; round++) {
+      const count = 5 + Math.floor(random() * 80);
+      const all = Array.from({ length: count }, (_, i) => {
+        const roll = random();
+        // Mostly a parent just before (long chains, deeper than the search follows), some anywhere (loops).
+        const parent = i === 0 || roll < 0.1 ? undefined : roll < 0.8 ? i - 1 - Math.floor(random() * 2) : Math.floor(random() * count);
+        return task(`t${i}`, random() < 0.3 ? `zebra ${i}` : `plain ${i}`, {
+          parentId: parent === undefined || parent < 0 ? undefined : `t${parent}`,
+          archivedAt: random() < 0.05 ? T : undefined,
+        });
+      });
+      const filter = filterTaskTree(all, [], 'zebra')!;
+      const matched = new Set(all.filter((t) => t.title.startsWith('zebra') && t.archivedAt === undefined).map((t) => t.id));
+      const expected = pathsOneByOne(all, matched);
+      expect([...filter.shown].sort()).toEqual([...expected.shown].sort());
+      expect([...filter.dimmed].sort()).toEqual([...expected.dimmed].sort());
+      expect([...filter.expanded].sort()).toEqual([...expected.expanded].sort());
+    }
   });
 });
 

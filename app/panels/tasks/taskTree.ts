@@ -1,41 +1,17 @@
 // The task column's tree as rows on screen, built from plain task and project records: the pages,
 // grouping by project and group, the remembered and the searched expansion, and the in-place search.
 import type { Id } from '../../../core/ids';
-import { isLive, type Progress, type Project, type Task } from '../../../core/model';
-import { byOrder } from '../../../core/order';
-import { progressBelow } from '../../../core/progress';
+import { isLive, type Project, type Task } from '../../../core/model';
 import { projectSections } from '../../../core/projectGroups';
 import { SearchCache, type SearchDoc } from '../../../core/search';
+import { taskForest, type TaskForest } from './taskForest';
 
 /** The page "Without a project". */
 export const NO_PROJECT_FOCUS = 'project:none';
 /** How far up a search match takes its ancestors along. */
 export const SEARCH_ANCESTOR_LEVELS = 32;
 
-/** Live tasks indexed by id and by parent, each list of children in tree order. */
-export interface TaskForest {
-  byId: ReadonlyMap<Id, Task>;
-  children: ReadonlyMap<Id | undefined, readonly Task[]>;
-}
-
-export function taskForest(tasks: readonly Task[]): TaskForest {
-  const byId = new Map<Id, Task>();
-  const children = new Map<Id | undefined, Task[]>();
-  for (const task of tasks) {
-    if (!isLive(task)) continue;
-    byId.set(task.id, task);
-  }
-  for (const task of byId.values()) {
-    // A child whose parent is not live has no place in the live tree.
-    const parent = task.parentId !== undefined && byId.has(task.parentId) ? task.parentId : task.parentId === undefined ? undefined : null;
-    if (parent === null) continue;
-    const list = children.get(parent);
-    if (list) list.push(task);
-    else children.set(parent, [task]);
-  }
-  for (const list of children.values()) list.sort(byOrder);
-  return { byId, children };
-}
+export { branchProgress, taskForest, type TaskForest } from './taskForest';
 
 /** What the in-place search shows: matched tasks and their paths, and the projects to show. */
 export interface TaskFilter {
@@ -57,14 +33,32 @@ export class TitleSearch {
   private made: { records: readonly unknown[]; docs: SearchDoc[] } | null = null;
 
   find<T extends { id: string }>(records: readonly T[], titleOf: (record: T) => string, query: string): Set<string> {
+    return new Set(this.cache.ids(this.docsOf(records, titleOf), query));
+  }
+
+  /** Prepares the records ahead of the first query (opening the search, before anything is typed). */
+  warm<T extends { id: string }>(records: readonly T[], titleOf: (record: T) => string): void {
+    this.cache.prepare(this.docsOf(records, titleOf));
+  }
+
+  private docsOf<T extends { id: string }>(records: readonly T[], titleOf: (record: T) => string): SearchDoc[] {
     if (this.made?.records !== records) this.made = { records, docs: records.map((r) => ({ id: r.id, title: titleOf(r), tags: [], text: '' })) };
-    return new Set(this.cache.search(this.made.docs, query, { limit: Number.MAX_SAFE_INTEGER }).map((hit) => hit.id));
+    return this.made.docs;
   }
 }
 
 export interface TreeSearch {
   tasks: TitleSearch;
   projects: TitleSearch;
+}
+
+const taskTitle = (task: Task) => task.title;
+const projectName = (project: Project) => project.name;
+
+/** Prepares both engines for the records, so the first keystroke of a search is not the slow one. */
+export function warmTreeSearch(engines: TreeSearch, tasks: readonly Task[], projects: readonly Project[]): void {
+  engines.tasks.warm(tasks, taskTitle);
+  engines.projects.warm(projects, projectName);
 }
 
 /**
@@ -76,21 +70,28 @@ export function filterTaskTree(
   projects: readonly Project[],
   query: string,
   engines: TreeSearch = { tasks: new TitleSearch(), projects: new TitleSearch() },
+  /** The live tasks by id, when the caller keeps them. */
+  live?: ReadonlyMap<Id, Task>,
 ): TaskFilter | null {
   if (query.trim() === '') return null;
-  const byId = new Map<Id, Task>();
-  for (const task of tasks) if (isLive(task)) byId.set(task.id, task);
-  const matched = new Set([...engines.tasks.find(tasks, (task) => task.title, query)].filter((id) => byId.has(id)));
+  const byId = live ?? new Map(tasks.filter(isLive).map((task) => [task.id, task]));
+  const matched = new Set<Id>();
+  for (const id of engines.tasks.find(tasks, taskTitle, query)) if (byId.has(id)) matched.add(id);
   const shown = new Set<Id>(matched);
   const dimmed = new Set<Id>();
   const expanded = new Set<Id>();
+  // Which walk last passed each task: one map for all of them instead of a set per match, so a
+  // walk that comes back to a task it passed (a loop) stops there.
+  const passedBy = new Map<Id, number>();
+  let walk = 0;
   for (const id of matched) {
-    const seen = new Set<Id>([id]);
+    walk++;
+    passedBy.set(id, walk);
     let parentId = byId.get(id)?.parentId;
-    for (let level = 0; parentId !== undefined && level < SEARCH_ANCESTOR_LEVELS && !seen.has(parentId); level++) {
+    for (let level = 0; parentId !== undefined && level < SEARCH_ANCESTOR_LEVELS && passedBy.get(parentId) !== walk; level++) {
       const parent = byId.get(parentId);
       if (!parent) break;
-      seen.add(parentId);
+      passedBy.set(parentId, walk);
       shown.add(parentId);
       expanded.add(parentId);
       if (!matched.has(parentId)) dimmed.add(parentId);
@@ -98,7 +99,7 @@ export function filterTaskTree(
     }
   }
   const liveProjects = new Set(projects.filter(isLive).map((project) => project.id));
-  const shownProjects = new Set<Id>([...engines.projects.find(projects, (project) => project.name, query)].filter((id) => liveProjects.has(id)));
+  const shownProjects = new Set<Id>([...engines.projects.find(projects, projectName, query)].filter((id) => liveProjects.has(id)));
   for (const id of shown) {
     const projectId = byId.get(id)?.projectId;
     if (projectId !== undefined) shownProjects.add(projectId);
@@ -173,12 +174,19 @@ export function treePage(focusId: string | null, forest: TaskForest, projects: r
   return project ? { kind: 'project', project } : { kind: 'root' };
 }
 
+/** The page with its task's record as the forest holds it now. */
+export function currentPage(page: TreePage, forest: TaskForest): TreePage {
+  if (page.kind !== 'task') return page;
+  const task = forest.byId.get(page.task.id);
+  return task && task !== page.task ? { kind: 'task', task } : page;
+}
+
 export interface TreeRows {
   forest: TaskForest;
   page: TreePage;
   rows: TreeRow[];
   /** The roots under the page, before grouping. */
-  roots: Task[];
+  roots: readonly Task[];
   /** Whether any project is shown (the "Without a project" label needs one). */
   projectsShown: boolean;
   /** Branches with children under the current roots, and the visible projects: what expand-all reaches. */
@@ -186,15 +194,19 @@ export interface TreeRows {
   visibleProjects: Id[];
 }
 
+const NO_TASKS: readonly Task[] = [];
+
 export function buildTaskRows(input: TreeInput): TreeRows {
   const forest = input.forest ?? taskForest(input.tasks);
   const { filter } = input;
   const liveProjects = new Map(input.projects.filter(isLive).map((project) => [project.id, project]));
-  const keep = (task: Task) => filter === null || filter.shown.has(task.id);
-  const kids = (id: Id | undefined) => (forest.children.get(id) ?? []).filter(keep);
+  const kids = (id: Id | undefined): readonly Task[] => {
+    const list = forest.children.get(id) ?? NO_TASKS;
+    return filter === null ? list : list.filter((task) => filter.shown.has(task.id));
+  };
   const page = treePage(input.focusId, forest, input.projects);
   const projectOf = (task: Task) => (task.projectId !== undefined && liveProjects.has(task.projectId) ? task.projectId : undefined);
-  let roots: Task[];
+  let roots: readonly Task[];
   if (page.kind === 'task') roots = kids(page.task.id);
   else if (page.kind === 'project') roots = kids(undefined).filter((task) => task.projectId === page.project.id);
   else if (page.kind === 'none') roots = kids(undefined).filter((task) => projectOf(task) === undefined);
@@ -284,20 +296,4 @@ export function taskContextPage(tasks: readonly Task[], taskId: Id): string | nu
   if ((forest.children.get(task.id) ?? []).length > 0) return task.id;
   if (task.parentId !== undefined && forest.byId.has(task.parentId)) return task.parentId;
   return task.projectId ?? NO_PROJECT_FOCUS;
-}
-
-const progressOf = new WeakMap<TaskForest, Map<Id, Progress>>();
-
-/**
- * Live tasks below a task at every depth, done of total (an archived or trashed child hides its
- * branch); the same object for the same forest, so rows drawn from it stay memoised.
- */
-export function branchProgress(forest: TaskForest, id: Id): Progress {
-  let known = progressOf.get(forest);
-  if (!known) progressOf.set(forest, (known = new Map()));
-  const cached = known.get(id);
-  if (cached) return cached;
-  const progress = progressBelow(forest.children, id);
-  known.set(id, progress);
-  return progress;
 }

@@ -9,8 +9,11 @@ export interface DialogProps {
   onClose(): void;
   children: ReactNode;
   className?: string;
-  /** The element that takes the focus when the dialog opens; otherwise its first focusable element. */
-  initialFocus?: React.RefObject<HTMLElement | null>;
+  /**
+   * The element that takes the focus when the dialog opens; otherwise its first focusable element.
+   * "dialog": the dialog itself, so no field brings up an on-screen keyboard.
+   */
+  initialFocus?: React.RefObject<HTMLElement | null> | 'dialog';
 }
 
 // Only the dialog on top answers Escape: a dialog opened from another closes alone.
@@ -29,7 +32,7 @@ export function Dialog({ label, onClose, children, className, initialFocus }: Di
     const id = Symbol('dialog');
     openDialogs.push(id);
     const previous = document.activeElement instanceof HTMLElement ? document.activeElement : null;
-    const target = initialFocus?.current ?? panel.current?.querySelector<HTMLElement>(FOCUSABLE) ?? panel.current;
+    const target = initialFocus === 'dialog' ? panel.current : (initialFocus?.current ?? panel.current?.querySelector<HTMLElement>(FOCUSABLE) ?? panel.current);
     target?.focus();
     // Escape with the focus inside is handled on the panel; this covers the focus left outside.
     const onKey = (event: KeyboardEvent) => {

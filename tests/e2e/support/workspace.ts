@@ -1,8 +1,8 @@
 // The workspace driven as a person would, in the test build on a persistent profile: shared by the
 // browser tests of the shell and its panels.
 import { expect } from 'vitest';
-import type { BrowserContext, Page } from 'playwright-core';
-import { launchPersistentChromium, watchForErrors } from './browser';
+import type { Browser, BrowserContext, Page } from 'playwright-core';
+import { launchChromium, launchPersistentChromium, watchForErrors } from './browser';
 
 export interface OpenWorkspace {
   context: BrowserContext;
@@ -77,4 +77,16 @@ export async function recordOpenedAddresses(page: Page): Promise<() => Promise<s
     };
   });
   return () => page.evaluate(() => (window as unknown as { __opened: string[] }).__opened);
+}
+
+/** The workspace on a touch screen (a coarse pointer), in a fresh browser that closing ends. */
+export async function openTouchWorkspace(url: string): Promise<OpenWorkspace & { browser: Browser }> {
+  const browser = await launchChromium();
+  const context = await browser.newContext({ hasTouch: true, viewport: { width: 1280, height: 820 } });
+  await context.addInitScript(PLAIN_INSTALLATION_SCRIPT);
+  const page = await context.newPage();
+  const errors = watchForErrors(page);
+  await page.goto(url);
+  await page.getByTestId('workspace').waitFor();
+  return { browser, context, page, errors };
 }
