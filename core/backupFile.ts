@@ -129,9 +129,13 @@ export function applySnapshot(doc: Y.Doc, snapshot: string, origin?: unknown): v
   }
 }
 
+// The check's documents get a fixed guid: a random one per document costs more than applying a
+// short body, and these documents are never shared or stored.
+const CHECK_GUID = 'zeku-backup-check';
+
 /** The note identifiers a root snapshot lists. */
 function noteIdsOf(root: string): string[] {
-  const doc = new Y.Doc();
+  const doc = new Y.Doc({ guid: CHECK_GUID });
   try {
     applySnapshot(doc, root);
     return [...doc.getMap('notes').keys()];
@@ -141,23 +145,26 @@ function noteIdsOf(root: string): string[] {
 }
 
 /**
- * The full check before any destructive step: every root and body decodes and applies, and every
- * note of a root has its body. Extra bodies without a note are allowed. Returns the parsed backups.
+ * The deep check of one space's content: the root and every body decode and apply, and every note
+ * of the root has its body. Extra bodies without a note are allowed.
  */
-export function validateBackup(text: string): ParsedBackup[] {
-  const backups = parseBackup(text);
-  for (const backup of backups) {
-    for (const id of noteIdsOf(backup.root)) {
-      if (!Object.hasOwn(backup.noteBodies, id)) throw new BackupFileError('the-zeku-backup-file-is-damaged-and-cannot-be-restored');
-    }
-    for (const body of Object.values(backup.noteBodies)) {
-      const doc = new Y.Doc({ gc: false });
-      try {
-        applySnapshot(doc, body);
-      } finally {
-        doc.destroy();
-      }
+export function validateBackupContent(content: BackupSpaceContent): void {
+  for (const id of noteIdsOf(content.root)) {
+    if (!Object.hasOwn(content.noteBodies, id)) throw new BackupFileError('the-zeku-backup-file-is-damaged-and-cannot-be-restored');
+  }
+  for (const body of Object.values(content.noteBodies)) {
+    const doc = new Y.Doc({ guid: CHECK_GUID, gc: false });
+    try {
+      applySnapshot(doc, body);
+    } finally {
+      doc.destroy();
     }
   }
+}
+
+/** The full check of a file before any destructive step. Returns the parsed backups. */
+export function validateBackup(text: string): ParsedBackup[] {
+  const backups = parseBackup(text);
+  for (const backup of backups) validateBackupContent(backup);
   return backups;
 }
