@@ -2,7 +2,7 @@
 // through the test build's hook into the real store: saving the active space's backup, the deep
 // check of the file, the restore at the next start (wipe, copy, every body durable), the Markdown
 // export and the import of that export, each timed in the page. Memory while saving is the used
-// JavaScript heap, sampled at every turn of the page's event loop (precise figures switched on), and
+// JavaScript heap, sampled every 2 ms in the page (precise figures switched on), and
 // the heap size V8 reports before each garbage collection during the save (its GC trace), which
 // also sees inside long synchronous stretches that no sampler can interrupt.
 // Prints its figures; it asserts nothing. BACKUP_BENCH_NOTES sets another size.
@@ -138,6 +138,7 @@ try {
     const traced = gcPeak - heap.base;
     console.log(`  peak memory while saving, V8 GC trace: heap ${mb(gcPeak)} before its largest collection = ${mb(traced)} above the start = ${(traced / save.bytes).toFixed(2)} × the file`);
   }
+  if (gcHeapLines.length === 0) console.log('  (no GC trace reached the benchmark: the renderer\'s output is not the browser\'s)');
   console.log(`  load average before ${loadBefore}, after ${loadAfter} (2 cores, shared)`);
 } finally {
   await bench.close();

@@ -1,7 +1,7 @@
 // The backup benchmark's steps inside the test build: note bodies stored straight into the
 // databases the store reads (the plain layout), and the application's own backup, check, restore
-// request, Markdown export and import, each timed in the page, with the JavaScript heap sampled at
-// every turn of the event loop while the backup is saved.
+// request, Markdown export and import, each timed in the page, with the JavaScript heap sampled
+// every few milliseconds while the backup is saved.
 import * as Y from 'yjs';
 import { createPortableBackup, requestRestoreFromBackup, validatePortableBackup } from '../dataTransfer';
 import { buildSpaceExport, importMarkdownFiles } from '../markdownTransfer';
@@ -40,24 +40,19 @@ function usedHeap(): number | null {
   return (performance as MemoryPerformance).memory?.usedJSHeapSize ?? null;
 }
 
-/** Samples the used heap at every turn of the event loop until stopped. */
+/** Samples the used heap every few milliseconds until stopped (every turn of the loop would slow the save itself). */
 function sampleHeap(): () => HeapFigures | null {
   const base = usedHeap();
   if (base === null) return () => null;
   let peak = base;
   let samples = 0;
-  let running = true;
-  const channel = new MessageChannel();
-  channel.port1.onmessage = () => {
+  const timer = setInterval(() => {
     peak = Math.max(peak, usedHeap() ?? 0);
     samples += 1;
-    if (running) channel.port2.postMessage(null);
-  };
-  channel.port2.postMessage(null);
+  }, 2);
   return () => {
-    running = false;
+    clearInterval(timer);
     peak = Math.max(peak, usedHeap() ?? 0);
-    channel.port1.close();
     return { base, peak, samples };
   };
 }
