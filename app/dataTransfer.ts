@@ -10,6 +10,8 @@ import {
   portableBackupV2,
   validateBackup,
   validateBackupContent,
+  checkBodySnapshot,
+  checkRootSnapshot,
   type BackupSpaceContent,
   type BackupSpaceV2,
   type ParsedBackup,
@@ -61,12 +63,17 @@ export function validatePortableBackup(text: string): void {
   checkedBackups(text);
 }
 
-/** The open space's content: every body read several at a time, then the root, listed after the bodies. */
+/**
+ * The open space's content: every body read several at a time and checked as it arrives (the check
+ * runs while the next reads wait on the disk), then the root, encoded after the bodies were listed.
+ */
 async function activeSpaceContent(): Promise<BackupSpaceContent> {
   const ids = workspace.listNotes().map((note) => note.id);
   const encoded = new Map<Id, string>();
   await eachAtMost(ids, BODIES_AT_ONCE, async (id) => {
-    encoded.set(id, toBase64(await bodySnapshot(id)));
+    const snapshot = await bodySnapshot(id);
+    translated(() => checkBodySnapshot(snapshot));
+    encoded.set(id, toBase64(snapshot));
   });
   // In listing order, whichever read finished first.
   const noteBodies: Record<string, string> = {};
@@ -77,7 +84,8 @@ async function activeSpaceContent(): Promise<BackupSpaceContent> {
 /** Version-1 text of the active space, checked like a file about to be restored. */
 export async function createPortableBackup(): Promise<string> {
   const content = await activeSpaceContent();
-  checkContent([content]);
+  // A note created between listing the bodies and encoding the root fails the backup here.
+  translated(() => checkRootSnapshot(content));
   return JSON.stringify(portableBackupV1(content, timestamp()));
 }
 
@@ -117,7 +125,11 @@ export async function createInstallationBackup(): Promise<InstallationBackup> {
   }
   // A note created between listing the bodies and encoding the root fails the backup now, never
   // later after local data were wiped.
-  if (skipped.length === 0) checkContent(spaces);
+  if (skipped.length === 0) {
+    checkContent(spaces.filter((space) => space.id !== SPACE_ID));
+    const active = spaces.find((space) => space.id === SPACE_ID);
+    if (active) translated(() => checkRootSnapshot(active));
+  }
   return { text: JSON.stringify(portableBackupV2(spaces, skipped, timestamp())), skipped };
 }
 

@@ -126,3 +126,31 @@ describe('several at a time', () => {
     expect(started).toEqual([1, 2, 3]);
   });
 });
+
+describe('a backup over stored bodies', () => {
+  test('a body whose stored log lacks a part fails the backup, never a file that cannot be restored', async () => {
+    const p = await modules();
+    const transfer = await import('./dataTransfer');
+    const whole = p.store.workspace.createNote({ title: 'Whole' });
+    await edits('fine')(p, whole.id);
+    const broken = p.store.workspace.createNote({ title: 'Broken' });
+    // The second edit of a body stored without the first: it waits for content the log lacks.
+    const source = new Y.Doc({ gc: false });
+    source.getText('md').insert(0, 'first ');
+    const before = Y.encodeStateVector(source);
+    source.getText('md').insert(6, 'second');
+    await p.bodies.writeBody(broken.id, Y.encodeStateAsUpdate(source, before));
+    await p.store.rootPersistenceBarrier();
+    await expect(transfer.createPortableBackup()).rejects.toMatchObject({ key: 'the-zeku-backup-file-is-damaged-and-cannot-be-restored' });
+  });
+
+  test('a note made while the bodies are read fails the backup: the root would list a note without its body', async () => {
+    const p = await modules();
+    const transfer = await import('./dataTransfer');
+    const first = p.store.workspace.createNote({ title: 'First' });
+    await edits('text')(p, first.id);
+    const saving = transfer.createPortableBackup();
+    p.store.workspace.createNote({ title: 'Made meanwhile' });
+    await expect(saving).rejects.toMatchObject({ key: 'the-zeku-backup-file-is-damaged-and-cannot-be-restored' });
+  });
+});

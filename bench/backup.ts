@@ -121,7 +121,7 @@ try {
   await page.close();
 
   const heap = save.heap;
-  console.log(`  backup file ${mb(save.bytes)} (${save.characters.toLocaleString('en')} characters)`);
+  console.log(`  backup file ${mb(save.bytes)}`);
   console.log(`  backup (every body read and encoded, file checked) ${seconds(save.ms)}   target < 5 s`);
   console.log(`  validation of the file                             ${seconds(validation)}   target < 5 s`);
   console.log(`  restore request stored (file checked again)        ${seconds(request)}`);

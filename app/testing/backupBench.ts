@@ -14,7 +14,7 @@ export interface BackupBenchHook {
   /** Stores each note's text as its body database holds it: one update in the plain layout. */
   storeBodies(entries: [string, string][]): Promise<void>;
   /** Saves the active space's backup; the text stays in the page for the next steps. */
-  save(): Promise<{ ms: number; bytes: number; characters: number; heap: HeapFigures | null }>;
+  save(): Promise<{ ms: number; bytes: number; heap: HeapFigures | null }>;
   /** The deep check of the saved text. */
   validate(): number;
   /** Stores the restore request for the saved text, as the data controls do before restarting. */
@@ -108,7 +108,8 @@ export const backupBench: BackupBenchHook = {
     const ms = performance.now() - started;
     const heap = stop();
     saved = text;
-    return { ms, bytes: new TextEncoder().encode(text).byteLength, characters: text.length, heap };
+    // The file is ASCII throughout (JSON of base64, identifiers and times): one byte a character.
+    return { ms, bytes: text.length, heap };
   },
   validate() {
     const started = performance.now();
