@@ -2,10 +2,10 @@
 // through the test build's hook into the real store: saving the active space's backup, the deep
 // check of the file, the restore at the next start (wipe, copy, every body durable), the Markdown
 // export and the import of that export, each timed in the page. Memory while saving is the used
-// JavaScript heap, sampled every 2 ms in the page (precise figures switched on), and
-// the heap size V8 reports before each garbage collection during the save (its GC trace), which
-// also sees inside long synchronous stretches that no sampler can interrupt.
-// Prints its figures; it asserts nothing. BACKUP_BENCH_NOTES sets another size.
+// JavaScript heap (performance.memory with precise figures switched on), sampled every 2 ms in the
+// page and once more at the end, above the heap before the save: garbage not yet collected counts,
+// and a synchronous stretch shows only at its edges. Each figure is printed as it is measured, with
+// the load average beside it. Prints its figures; it asserts nothing. BACKUP_BENCH_NOTES sets another size.
 import { execSync } from 'node:child_process';
 import type { Page } from 'playwright-core';
 import type { ZekuTestHook } from '../app/testing/e2eHook';
@@ -50,19 +50,14 @@ const mb = (bytes: number) => `${(bytes / 1_048_576).toFixed(1)} MB`;
 const seconds = (ms: number) => `${(ms / 1000).toFixed(2)} s`;
 const load = () => execSync('cat /proc/loadavg').toString().split(' ').slice(0, 3).join(' ');
 
-/** Heap sizes (MB) before each collection, from V8's GC trace lines on the browser's output. */
-const gcHeapLines: { at: number; beforeMb: number }[] = [];
-function watchGcTrace(line: string): void {
-  // "[pid:0x...]   1234 ms: Scavenge 12.3 (15.0) -> 10.1 (15.0) MB, ..."
-  const match = /:\s*(?:Scavenge|Mark-Compact|Mark-sweep|Minor Mark-Compact|Mark-Compact \(reduce\))[^0-9]*([0-9.]+) \([0-9.]+\) -> ([0-9.]+)/.exec(line);
-  if (match) gcHeapLines.push({ at: Date.now(), beforeMb: Number(match[1]) });
+function report(line: string): void {
+  console.log(`${line.padEnd(96)} [load ${load()}]`);
 }
 
 async function openPage(url: string, newPage: () => Promise<Page>): Promise<Page> {
   const page = await newPage();
   page.on('console', (message) => {
     if (message.type() === 'error') console.error(`  page error: ${message.text()}`);
-    else watchGcTrace(message.text());
   });
   await page.goto(`${url}?bare`);
   await page.waitForFunction(() => 'backupBench' in ((window as { __zekuTest?: object }).__zekuTest ?? {}));
@@ -71,7 +66,7 @@ async function openPage(url: string, newPage: () => Promise<Page>): Promise<Page
 
 const { rootUpdate, textEntries } = panelFixture(NOTES);
 
-const bench = await openBenchBrowser('backup', ['--enable-precise-memory-info', '--js-flags=--trace-gc'], watchGcTrace);
+const bench = await openBenchBrowser('backup', ['--enable-precise-memory-info']);
 const newPage = () => bench.context.newPage();
 try {
   // ---- the stored space: root document, search texts, one body database per note ----
@@ -89,12 +84,16 @@ try {
   let page = await openPage(bench.url, newPage);
   await page.evaluate(() => (window as unknown as HookWindow).__zekuTest.start());
   const listed = await page.evaluate(() => (window as unknown as HookWindow).__zekuTest.backupBench.noteCount());
-  const loadBefore = load();
-  const gcFrom = Date.now();
   const save = await profiled(page, 'the save', () => page.evaluate(() => (window as unknown as HookWindow).__zekuTest.backupBench.save()));
-  const gcPeak = Math.max(0, ...gcHeapLines.filter((line) => line.at >= gcFrom).map((line) => line.beforeMb * 1_048_576));
+  report(`  backup file ${mb(save.bytes)}; saving it (every body read, checked and encoded) ${seconds(save.ms)}   target < 5 s`);
+  if (save.heap) {
+    const above = save.heap.peak - save.heap.base;
+    report(`  peak heap while saving ${mb(above)} above the ${mb(save.heap.base)} before = ${(above / save.bytes).toFixed(2)} × the file (${save.heap.samples} samples)   target ≤ 3 ×`);
+  }
   const validation = await profiled(page, 'the validation', () => page.evaluate(() => (window as unknown as HookWindow).__zekuTest.backupBench.validate()));
+  report(`  validation of the file ${seconds(validation)}   target < 5 s`);
   const request = await page.evaluate(() => (window as unknown as HookWindow).__zekuTest.backupBench.requestRestore());
+  report(`  restore request stored (the file checked again) ${seconds(request)}`);
   await page.close();
 
   // ---- the restore at the next start ----
@@ -106,6 +105,7 @@ try {
     return { ms: performance.now() - started, notes: hook.backupBench.noteCount() };
   }));
   if (restore.notes !== listed) throw new Error(`the restore brought back ${restore.notes} notes of ${listed}`);
+  report(`  start with the restore (checked, wiped, copied, every body durable) ${seconds(restore.ms)}   target < 10 s`);
   await page.close();
 
   // ---- a plain start of the restored space, then the Markdown export and its import ----
@@ -115,31 +115,12 @@ try {
     await (window as unknown as HookWindow).__zekuTest.start();
     return performance.now() - started;
   });
+  report(`  a plain start of the restored space, for comparison ${seconds(plainStart)}`);
   const exported = await profiled(page, 'the export', () => page.evaluate(() => (window as unknown as HookWindow).__zekuTest.backupBench.exportMarkdown()));
+  report(`  Markdown export: ${exported.files.toLocaleString('en')} files read, built and zipped (${mb(exported.zipBytes)}) ${seconds(exported.ms)}`);
   const imported = await profiled(page, 'the import', () => page.evaluate(() => (window as unknown as HookWindow).__zekuTest.backupBench.importMarkdown()));
-  const loadAfter = load();
+  report(`  Markdown import of that export: ${imported.notes.toLocaleString('en')} notes ${seconds(imported.ms)}`);
   await page.close();
-
-  const heap = save.heap;
-  console.log(`  backup file ${mb(save.bytes)}`);
-  console.log(`  backup (every body read and encoded, file checked) ${seconds(save.ms)}   target < 5 s`);
-  console.log(`  validation of the file                             ${seconds(validation)}   target < 5 s`);
-  console.log(`  restore request stored (file checked again)        ${seconds(request)}`);
-  console.log(`  start with the restore (wipe, copy, bodies durable) ${seconds(restore.ms)}   target < 10 s   (a plain start of the restored space: ${seconds(plainStart)})`);
-  console.log(`  Markdown export (${exported.files.toLocaleString('en')} files read, built and zipped, ${mb(exported.zipBytes)}) ${seconds(exported.ms)}`);
-  console.log(`  Markdown import of that export (${imported.notes.toLocaleString('en')} notes) ${seconds(imported.ms)}`);
-  if (heap) {
-    const sampled = heap.peak - heap.base;
-    console.log(
-      `  peak memory while saving, sampled heap: ${mb(sampled)} above the ${mb(heap.base)} before = ${(sampled / save.bytes).toFixed(2)} × the file (${heap.samples} samples)   target ≤ 3 ×`,
-    );
-  }
-  if (gcPeak > 0 && heap) {
-    const traced = gcPeak - heap.base;
-    console.log(`  peak memory while saving, V8 GC trace: heap ${mb(gcPeak)} before its largest collection = ${mb(traced)} above the start = ${(traced / save.bytes).toFixed(2)} × the file`);
-  }
-  if (gcHeapLines.length === 0) console.log('  (no GC trace reached the benchmark: the renderer\'s output is not the browser\'s)');
-  console.log(`  load average before ${loadBefore}, after ${loadAfter} (2 cores, shared)`);
 } finally {
   await bench.close();
 }

@@ -43,13 +43,11 @@ export function launchChromium(): Promise<Browser> {
 }
 
 /** A persistent profile: closing the context and launching it again over the same folder is a restart. */
-export function launchPersistentChromium(userDataDir: string, extraArgs: readonly string[] = [], onOutput?: (line: string) => void): Promise<BrowserContext> {
+export function launchPersistentChromium(userDataDir: string, extraArgs: readonly string[] = []): Promise<BrowserContext> {
   return chromium.launchPersistentContext(userDataDir, {
     executablePath: '/usr/bin/chromium',
     headless: true,
     args: [...CHROMIUM_ARGS, ...extraArgs],
-    // The browser's own output lines (its processes' stdout and stderr), for benchmarks that read traces.
-    ...(onOutput ? { logger: { isEnabled: (name: string) => name === 'browser', log: (_name: string, _severity: string, message: string | Error) => onOutput(String(message)) } } : {}),
   });
 }
 
