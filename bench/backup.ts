@@ -66,7 +66,8 @@ async function openPage(url: string, newPage: () => Promise<Page>): Promise<Page
 
 const { rootUpdate, textEntries } = panelFixture(NOTES);
 
-const bench = await openBenchBrowser('backup', ['--enable-precise-memory-info']);
+// A build and profile of its own per size, so that runs of two sizes never share a served folder.
+const bench = await openBenchBrowser(`backup-${NOTES}`, ['--enable-precise-memory-info']);
 const newPage = () => bench.context.newPage();
 try {
   // ---- the stored space: root document, search texts, one body database per note ----
