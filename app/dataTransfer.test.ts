@@ -144,7 +144,7 @@ describe('restore', () => {
     ['after the copy, before the request was cleared', async (p: Awaited<ReturnType<typeof restart>>) => {
       const pending = await (await import('./restoreAtStartup')).prepareRestore();
       await p.store.initRootPersistence();
-      await p.transfer.applyRestoredBackup(pending!.backup);
+      await p.transfer.applyRestoredBackup(pending!.pending.backup);
       await p.store.rootPersistenceBarrier();
     }],
   ])('a kill %s: the next start finishes the restore, with one copy of everything', async (_, steps) => {
@@ -163,13 +163,8 @@ describe('restore', () => {
     const { p } = await seeded();
     await p.transfer.requestRestoreFromBackup(await p.transfer.createPortableBackup());
     const failing = await restart();
-    // Every write into a note body's database after its load is refused at commit, as on a full disk.
-    const writes = new Map<string, number>();
-    const stop = refuseCommitsWhere((store) => {
-      const name = store.transaction.db.name;
-      writes.set(name, (writes.get(name) ?? 0) + 1);
-      return name.startsWith('zeku:note:') && writes.get(name)! > 1;
-    });
+    // Every write into a note body's database is refused at commit, as on a full disk.
+    const stop = refuseCommitsWhere((store) => store.transaction.db.name.startsWith('zeku:note:'));
     await expect(failing.startup.bootstrap()).rejects.toBeDefined();
     stop();
     expect(await failing.storage.takePendingRestore()).not.toBeNull();

@@ -9,11 +9,15 @@ import {
   portableBackupV1,
   portableBackupV2,
   validateBackup,
+  validateBackupContent,
+  checkBodySnapshot,
+  checkRootSnapshot,
   type BackupSpaceContent,
   type BackupSpaceV2,
   type ParsedBackup,
   type SkippedSpace,
 } from '../core/backupFile';
+import { fromBase64, toBase64 } from '../core/crypto';
 import type { Id } from '../core/ids';
 import { copyWorkspaceInto } from '../core/restore';
 import { manualBackupFilename } from './backupNames';
@@ -27,59 +31,62 @@ import { putText } from './search';
 import { listSpaces } from './spaces';
 import { readSpaceContent } from './spaceReading';
 import { writePendingRestore } from './storage';
-import { closeNoteBody, noteBodyStore, persistenceBarrier, rootPersistenceBarrier, SPACE_ID, withNoteBody, workspace } from './store';
+import { BODIES_AT_ONCE, bodySnapshot, bodyTextOf, eachAtMost, writeBody } from './storedBodies';
+import { closeNoteBody, rootPersistenceBarrier, SPACE_ID, workspace } from './store';
 
-/** Body reads run a few at a time: one by one is slow with thousands of notes, all at once opens thousands of databases. */
-const BODY_READS_AT_ONCE = 8;
-
-async function eachAtMost<T>(items: readonly T[], limit: number, work: (item: T) => Promise<void>): Promise<void> {
-  let next = 0;
-  const worker = async () => {
-    while (next < items.length) {
-      const item = items[next++] as T;
-      await work(item);
-    }
-  };
-  await Promise.all(Array.from({ length: Math.min(limit, items.length) }, worker));
-}
-
-function detachedBody(id: Id): Error {
-  return new Error(tr('the-body-of-note-value-is-not-attached-to-a-document', { id }));
-}
-
-/** The deep check, its refusals in the language of the moment. */
-function checked(text: string): ParsedBackup[] {
+/** Runs a check, its refusals in the language of the moment. */
+function translated<T>(check: () => T): T {
   try {
-    return validateBackup(text);
+    return check();
   } catch (error) {
     if (error instanceof BackupFileError) throw new TranslatedError(error.key);
     throw error;
   }
 }
 
-/** Nothing, or raises with the reason the file cannot be restored. */
-export function validatePortableBackup(text: string): void {
-  checked(text);
+/** The deep check of a file; the parsed backups. */
+export function checkedBackups(text: string): ParsedBackup[] {
+  return translated(() => validateBackup(text));
 }
 
-/** The open space's content, its bodies borrowed through temporary leases and released again. */
+/**
+ * The deep check of content about to be written, before it is serialised: the text is this content
+ * put through JSON, which changes no string, and a second parsed copy of a large file would double
+ * the memory the save needs.
+ */
+function checkContent(spaces: readonly BackupSpaceContent[]): void {
+  translated(() => spaces.forEach(validateBackupContent));
+}
+
+/** Nothing, or raises with the reason the file cannot be restored. */
+export function validatePortableBackup(text: string): void {
+  checkedBackups(text);
+}
+
+/**
+ * The open space's content: every body read several at a time and checked as it arrives (the check
+ * runs while the next reads wait on the disk), then the root, encoded after the bodies were listed.
+ */
 async function activeSpaceContent(): Promise<BackupSpaceContent> {
-  const noteBodies: Record<string, string> = {};
   const ids = workspace.listNotes().map((note) => note.id);
-  await eachAtMost(ids, BODY_READS_AT_ONCE, async (id) => {
-    noteBodies[id] = await withNoteBody(id, (text) => {
-      if (!text.doc) throw detachedBody(id);
-      return encodeSnapshot(text.doc);
-    });
+  const encoded = new Map<Id, string>();
+  await eachAtMost(ids, BODIES_AT_ONCE, async (id) => {
+    const snapshot = await bodySnapshot(id);
+    translated(() => checkBodySnapshot(snapshot));
+    encoded.set(id, toBase64(snapshot));
   });
+  // In listing order, whichever read finished first.
+  const noteBodies: Record<string, string> = {};
+  for (const id of ids) noteBodies[id] = encoded.get(id) as string;
   return { root: encodeSnapshot(workspace.doc), noteBodies };
 }
 
 /** Version-1 text of the active space, checked like a file about to be restored. */
 export async function createPortableBackup(): Promise<string> {
-  const text = JSON.stringify(portableBackupV1(await activeSpaceContent(), timestamp()));
-  validatePortableBackup(text);
-  return text;
+  const content = await activeSpaceContent();
+  // A note created between listing the bodies and encoding the root fails the backup here.
+  translated(() => checkRootSnapshot(content));
+  return JSON.stringify(portableBackupV1(content, timestamp()));
 }
 
 export interface InstallationBackup {
@@ -116,11 +123,14 @@ export async function createInstallationBackup(): Promise<InstallationBackup> {
       skipped.push({ id: space.id, name: space.name, reason: 'unreadable' });
     }
   }
-  const text = JSON.stringify(portableBackupV2(spaces, skipped, timestamp()));
   // A note created between listing the bodies and encoding the root fails the backup now, never
   // later after local data were wiped.
-  if (skipped.length === 0) validatePortableBackup(text);
-  return { text, skipped };
+  if (skipped.length === 0) {
+    checkContent(spaces.filter((space) => space.id !== SPACE_ID));
+    const active = spaces.find((space) => space.id === SPACE_ID);
+    if (active) translated(() => checkRootSnapshot(active));
+  }
+  return { text: JSON.stringify(portableBackupV2(spaces, skipped, timestamp())), skipped };
 }
 
 /** The installation backup when it holds every space; otherwise fails naming those it lacks. */
@@ -153,8 +163,13 @@ export async function requestRestoreFromBackup(text: string): Promise<void> {
  * Returns the number of items skipped.
  */
 export async function applyRestoredBackup(text: string): Promise<number> {
+  return applyCheckedBackups(checkedBackups(text));
+}
+
+/** `applyRestoredBackup` over backups that have passed the deep check already. */
+export async function applyCheckedBackups(backups: readonly ParsedBackup[]): Promise<number> {
   let skipped = 0;
-  for (const backup of checked(text)) skipped += await applyOne(backup);
+  for (const backup of backups) skipped += await applyOne(backup);
   return skipped;
 }
 
@@ -162,23 +177,23 @@ async function applyOne(backup: ParsedBackup): Promise<number> {
   const source = new Workspace('backup-source');
   try {
     applySnapshot(source.doc, backup.root);
-    const copied = copyWorkspaceInto(source, workspace, (what, id, error) => {
-      console.warn(`Restore skipped ${what} ${id}:`, error);
-    });
-    for (const [oldId, body] of Object.entries(backup.noteBodies)) {
+    // One transaction: observers and the root's store see the whole copy once, not item by item.
+    const copied = workspace.transact(() =>
+      copyWorkspaceInto(source, workspace, (what, id, error) => {
+        console.warn(`Restore skipped ${what} ${id}:`, error);
+      }),
+    );
+    const bodies = Object.entries(backup.noteBodies).flatMap(([oldId, body]) => {
       const newId = copied.ids.get(oldId);
-      if (newId === undefined || !workspace.getNote(newId)) continue;
+      return newId === undefined || !workspace.getNote(newId) ? [] : [[newId, body] as const];
+    });
+    await eachAtMost(bodies, BODIES_AT_ONCE, async ([newId, body]) => {
       // A store opened before the root was imported may be bound to a body document since replaced.
       await closeNoteBody(newId);
-      await withNoteBody(newId, async (text) => {
-        const doc = text.doc;
-        const store = noteBodyStore(newId);
-        if (!doc || !store) throw detachedBody(newId);
-        applySnapshot(doc, body);
-        await persistenceBarrier(store);
-        await putText(newId, text.toString());
-      });
-    }
+      const update = fromBase64(body);
+      await writeBody(newId, update);
+      await putText(newId, bodyTextOf(newId, update));
+    });
     return copied.skipped;
   } finally {
     source.destroy();

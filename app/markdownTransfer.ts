@@ -10,7 +10,8 @@ import { createNoteWithBody } from './dataLifecycle';
 import { chooseFolderFiles, offerDownload } from './fileTransfer';
 import { TranslatedError, tr } from './i18n';
 import { activeSpace } from './spaces';
-import { withNoteBody, workspace } from './store';
+import { workspace } from './store';
+import { BODIES_AT_ONCE, bodyText, eachAtMost } from './storedBodies';
 import { pickBackupFolder, readMarkdownFileList, readMarkdownFolder, supportsAnyFolder, writeNestedIntoFolder, type MarkdownFolderFile } from './sync/folder';
 
 /** How a folder choice that the person cancelled ends: quietly, as an abort. */
@@ -37,8 +38,12 @@ function canvasRecord(map: Y.Map<unknown>): ExportCanvas {
 
 /** Everything the export holds: every note with its text (borrowed one at a time), tasks, projects, canvases. */
 export async function collectExportData(): Promise<WorkspaceExportData> {
-  const notes = [];
-  for (const meta of workspace.listNotes()) notes.push({ meta, body: await withNoteBody(meta.id, (text) => text.toString()) });
+  const metas = workspace.listNotes();
+  const texts = new Map<string, string>();
+  await eachAtMost(metas, BODIES_AT_ONCE, async (meta) => {
+    texts.set(meta.id, await bodyText(meta.id));
+  });
+  const notes = metas.map((meta) => ({ meta, body: texts.get(meta.id) ?? '' }));
   const canvases = [...workspace.canvases.entries()]
     .sort(([a], [b]) => (a < b ? -1 : a > b ? 1 : 0))
     .map(([, map]) => canvasRecord(map as Y.Map<unknown>));
@@ -79,12 +84,15 @@ export async function exportMarkdownFolder(): Promise<number> {
   return files.length;
 }
 
-/** Creates one new note per file, in the given order. Returns the number of notes made. */
+/**
+ * Creates one new note per file, in the given order (each note is made as its file's turn comes;
+ * the bodies are written several at a time). Returns the number of notes made.
+ */
 export async function importMarkdownFiles(files: readonly MarkdownFolderFile[]): Promise<number> {
-  for (const file of files) {
+  await eachAtMost(files, BODIES_AT_ONCE, async (file) => {
     const prepared = prepareMarkdownImportFile(file.path, file.contents);
     await createNoteWithBody(prepared.body, { title: prepared.title, tags: prepared.tags });
-  }
+  });
   return files.length;
 }
 

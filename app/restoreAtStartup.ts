@@ -3,7 +3,8 @@
 // failure stops the start with its message and the next start tries again.
 import type { PendingRestore } from './storage';
 import { clearPendingRestore, takePendingRestore } from './storage';
-import { applyRestoredBackup, validatePortableBackup } from './dataTransfer';
+import type { ParsedBackup } from '../core/backupFile';
+import { applyCheckedBackups, checkedBackups } from './dataTransfer';
 import { reportRestoreSkipped } from './restoreNotice';
 import { rootPersistenceBarrier, wipeLocalData } from './store';
 
@@ -12,17 +13,23 @@ import { rootPersistenceBarrier, wipeLocalData } from './store';
  * damaged on disk since it was chosen) and deletes, strictly, what the restore replaces. Once old
  * data are loaded into memory, no cleaning of the disk removes them again.
  */
-export async function prepareRestore(): Promise<PendingRestore | null> {
+export interface PreparedRestore {
+  pending: PendingRestore;
+  /** The request's backups, checked: the copy after the wipe does not check them a second time. */
+  backups: ParsedBackup[];
+}
+
+export async function prepareRestore(): Promise<PreparedRestore | null> {
   const pending = await takePendingRestore();
   if (!pending) return null;
-  validatePortableBackup(pending.backup);
+  const backups = checkedBackups(pending.backup);
   await wipeLocalData(pending.previousNoteIds);
-  return pending;
+  return { pending, backups };
 }
 
 /** After the root store opened: copies the backup in, makes it durable, and only then clears the request. */
-export async function completeRestore(pending: PendingRestore): Promise<void> {
-  const skipped = await applyRestoredBackup(pending.backup);
+export async function completeRestore(prepared: PreparedRestore): Promise<void> {
+  const skipped = await applyCheckedBackups(prepared.backups);
   // A copy in memory is not yet a durable replacement.
   await rootPersistenceBarrier();
   reportRestoreSkipped(skipped);

@@ -1,121 +1,128 @@
-// Backup files over the 10,000-note fixture: saving the active space's backup, the deep check of
-// the file, and restoring it into a wiped space at start-up, with the peak memory while saving.
-// IndexedDB is fake-indexeddb in Node (slower than a browser's): the times are upper bounds.
-import { spawnSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
-import { performance } from 'node:perf_hooks';
-import { setFlagsFromString } from 'node:v8';
-import { runInNewContext } from 'node:vm';
-import { installFreshIndexedDB } from '../app/testing/indexedDB';
-import { installLocalStorage } from '../app/testing/localStorage';
-import { generateTextFixture } from './fixtures/textFixture';
-import { populateWorkspace } from './fixtures/workspaceFixture';
+// Backup files, restore and the Markdown transfer over the 10,000-note fixture, in Debian's Chromium
+// through the test build's hook into the real store: saving the active space's backup, the deep
+// check of the file, the restore at the next start (wipe, copy, every body durable), the Markdown
+// export and the import of that export, each timed in the page. Memory while saving is the used
+// JavaScript heap (performance.memory with precise figures switched on), sampled every 2 ms in the
+// page and once more at the end, above the heap before the save: garbage not yet collected counts,
+// and a synchronous stretch shows only at its edges. Each figure is printed as it is measured, with
+// the load average beside it. Prints its figures; it asserts nothing. BACKUP_BENCH_NOTES sets another size.
+import { execSync } from 'node:child_process';
+import type { Page } from 'playwright-core';
+import type { ZekuTestHook } from '../app/testing/e2eHook';
+import { openBenchBrowser } from './fixtures/benchBrowser';
+import { panelFixture } from './fixtures/panelFixture';
 
-const SIZE = Number(process.env.BACKUP_BENCH_NOTES ?? 10_000);
-const BODY_WRITES_AT_ONCE = 16;
+const NOTES = Number(process.env.BACKUP_BENCH_NOTES ?? 10_000);
+const SEED_CHUNK = 500;
 
-setFlagsFromString('--expose-gc');
-const collect = runInNewContext('gc') as () => void;
+type HookWindow = Window & { __zekuTest: ZekuTestHook };
 
-function heapInUse(): number {
-  const usage = process.memoryUsage();
-  return usage.heapUsed + usage.external + usage.arrayBuffers;
+/** With BACKUP_BENCH_PROFILE set, each step runs under the CDP profiler and its hottest functions are printed. */
+const PROFILE = Boolean(process.env.BACKUP_BENCH_PROFILE);
+
+interface ProfileNode {
+  id: number;
+  callFrame: { functionName: string; url: string; lineNumber: number };
 }
 
-/** Runs `work` while sampling memory at every turn of the event loop; the peak above the start. */
-async function withPeakMemory<T>(work: () => Promise<T>): Promise<{ result: T; peak: number }> {
-  collect();
-  const base = heapInUse();
-  let peak = 0;
-  const timer = setInterval(() => {
-    peak = Math.max(peak, heapInUse() - base);
-  }, 1);
-  try {
-    const result = await work();
-    peak = Math.max(peak, heapInUse() - base);
-    return { result, peak };
-  } finally {
-    clearInterval(timer);
-  }
-}
-
-async function eachAtMost<T>(items: readonly T[], limit: number, work: (item: T) => Promise<void>): Promise<void> {
-  let next = 0;
-  const worker = async () => {
-    while (next < items.length) await work(items[next++] as T);
-  };
-  await Promise.all(Array.from({ length: limit }, worker));
+async function profiled<T>(page: Page, step: string, run: () => Promise<T>): Promise<T> {
+  if (!PROFILE) return run();
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('Profiler.enable');
+  await cdp.send('Profiler.setSamplingInterval', { interval: 200 });
+  await cdp.send('Profiler.start');
+  const result = await run();
+  const { profile } = (await cdp.send('Profiler.stop')) as unknown as { profile: { nodes: ProfileNode[]; samples: number[]; timeDeltas: number[] } };
+  const nodes = new Map(profile.nodes.map((node) => [node.id, node]));
+  const self = new Map<string, number>();
+  profile.samples.forEach((id, i) => {
+    const frame = nodes.get(id)!.callFrame;
+    const name = `${frame.functionName || '(anonymous)'} ${frame.url.split('/').pop()}:${frame.lineNumber}`;
+    self.set(name, (self.get(name) ?? 0) + (profile.timeDeltas[i] ?? 0));
+  });
+  console.log(`  profile of ${step}, self time:`);
+  for (const [name, us] of [...self].sort((a, b) => b[1] - a[1]).slice(0, 14)) console.log(`    ${(us / 1000).toFixed(0).padStart(6)} ms  ${name}`);
+  await cdp.detach();
+  return result;
 }
 
 const mb = (bytes: number) => `${(bytes / 1_048_576).toFixed(1)} MB`;
 const seconds = (ms: number) => `${(ms / 1000).toFixed(2)} s`;
+const load = () => execSync('cat /proc/loadavg').toString().split(' ').slice(0, 3).join(' ');
 
-/** The restore at the next start, in a process of its own: a fresh store takes the stored request. */
-async function restorePhase(file: string): Promise<void> {
-  const backup = readFileSync(file, 'utf8');
-  const storage = await import('../app/storage');
-  await storage.writePendingRestore({ backup, previousNoteIds: [] });
-  const startup = await import('../app/restoreAtStartup');
-  const store = await import('../app/store');
-  const started = performance.now();
-  const pending = await startup.prepareRestore();
-  await store.initRootPersistence();
-  await startup.completeRestore(pending!);
-  const elapsed = performance.now() - started;
-  const expected = Object.keys((JSON.parse(backup) as { noteBodies: object }).noteBodies).length;
-  if (store.workspace.listNotes().length !== expected) throw new Error('the restore lost notes');
-  console.log(`  restore at start-up (copy, bodies durable) ${seconds(elapsed)}   target < 10 s`);
+function report(line: string): void {
+  console.log(`${line.padEnd(96)} [load ${load()}]`);
 }
 
-/** The fixture written through the store, then the backup saved and checked. */
-async function backupPhase(): Promise<void> {
-  const store = await import('../app/store');
-  const transfer = await import('../app/dataTransfer');
-  await store.initRootPersistence();
-  populateWorkspace(store.workspace, { notes: SIZE, tasks: Math.round(SIZE / 2), projects: 40 });
-  const texts = generateTextFixture(SIZE).docs.map((doc) => doc.text);
-  const notes = store.workspace.listNotes();
-  await eachAtMost(
-    notes.map((note, i) => [note.id, texts[i % texts.length]!] as const),
-    BODY_WRITES_AT_ONCE,
-    async ([id, text]) => {
-      await store.withNoteBody(id, async (body) => {
-        body.doc!.transact(() => body.insert(0, text));
-        await store.persistenceBarrier(store.noteBodyStore(id)!);
-      });
-    },
-  );
-  await store.rootPersistenceBarrier();
+async function openPage(url: string, newPage: () => Promise<Page>): Promise<Page> {
+  const page = await newPage();
+  page.on('console', (message) => {
+    if (message.type() === 'error') console.error(`  page error: ${message.text()}`);
+  });
+  await page.goto(`${url}?bare`);
+  await page.waitForFunction(() => 'backupBench' in ((window as { __zekuTest?: object }).__zekuTest ?? {}));
+  return page;
+}
 
-  let started = performance.now();
-  const { result: backup, peak } = await withPeakMemory(() => transfer.createPortableBackup());
-  const saving = performance.now() - started;
-  started = performance.now();
-  transfer.validatePortableBackup(backup);
-  const validation = performance.now() - started;
+const { rootUpdate, textEntries } = panelFixture(NOTES);
 
-  const size = Buffer.byteLength(backup);
-  console.log(`${SIZE.toLocaleString('en')} notes, ${Math.round(SIZE / 2).toLocaleString('en')} tasks; backup file ${mb(size)}`);
-  console.log(`  backup (bodies read, encoded, checked) ${seconds(saving)}   target < 5 s`);
-  console.log(`  validation of the file                ${seconds(validation)}   target < 5 s`);
-  console.log(`  peak memory while saving              ${mb(peak)} = ${(peak / size).toFixed(2)} × the file   target ≤ 3 ×`);
-
-  const folder = mkdtempSync(join(tmpdir(), 'zeku-bench-backup-'));
-  const file = join(folder, 'backup.zeku');
-  writeFileSync(file, backup);
-  try {
-    const child = spawnSync(process.execPath, [...process.execArgv, process.argv[1]!, '--restore', file], { stdio: 'inherit' });
-    if (child.status !== 0) throw new Error('the restore phase failed');
-  } finally {
-    rmSync(folder, { recursive: true, force: true });
+// A build and profile of its own per size, so that runs of two sizes never share a served folder.
+const bench = await openBenchBrowser(`backup-${NOTES}`, ['--enable-precise-memory-info']);
+const newPage = () => bench.context.newPage();
+try {
+  // ---- the stored space: root document, search texts, one body database per note ----
+  const seeded = performance.now();
+  const seed = await bench.seedRoot(rootUpdate);
+  for (let i = 0; i < textEntries.length; i += SEED_CHUNK) {
+    const chunk = textEntries.slice(i, i + SEED_CHUNK);
+    await seed.evaluate((entries) => (window as unknown as HookWindow).__zekuTest.panelBench.storeTexts(entries), chunk);
+    await seed.evaluate((entries) => (window as unknown as HookWindow).__zekuTest.backupBench.storeBodies(entries), chunk);
   }
-}
+  await seed.close();
+  console.log(`Chromium, ${NOTES.toLocaleString('en')} notes stored with their bodies (seeded in ${seconds(performance.now() - seeded)})`);
 
-installFreshIndexedDB();
-installLocalStorage();
-const restoreAt = process.argv.indexOf('--restore');
-if (restoreAt > 0) await restorePhase(process.argv[restoreAt + 1]!);
-else await backupPhase();
+  // ---- save, check, request the restore ----
+  let page = await openPage(bench.url, newPage);
+  await page.evaluate(() => (window as unknown as HookWindow).__zekuTest.start());
+  const listed = await page.evaluate(() => (window as unknown as HookWindow).__zekuTest.backupBench.noteCount());
+  const save = await profiled(page, 'the save', () => page.evaluate(() => (window as unknown as HookWindow).__zekuTest.backupBench.save()));
+  report(`  backup file ${mb(save.bytes)}; saving it (every body read, checked and encoded) ${seconds(save.ms)}   target < 5 s`);
+  if (save.heap) {
+    const above = save.heap.peak - save.heap.base;
+    report(`  peak heap while saving ${mb(above)} above the ${mb(save.heap.base)} before = ${(above / save.bytes).toFixed(2)} × the file (${save.heap.samples} samples)   target ≤ 3 ×`);
+  }
+  const validation = await profiled(page, 'the validation', () => page.evaluate(() => (window as unknown as HookWindow).__zekuTest.backupBench.validate()));
+  report(`  validation of the file ${seconds(validation)}   target < 5 s`);
+  const request = await page.evaluate(() => (window as unknown as HookWindow).__zekuTest.backupBench.requestRestore());
+  report(`  restore request stored (the file checked again) ${seconds(request)}`);
+  await page.close();
+
+  // ---- the restore at the next start ----
+  page = await openPage(bench.url, newPage);
+  const restore = await profiled(page, 'the start with the restore', () => page.evaluate(async () => {
+    const hook = (window as unknown as HookWindow).__zekuTest;
+    const started = performance.now();
+    await hook.start();
+    return { ms: performance.now() - started, notes: hook.backupBench.noteCount() };
+  }));
+  if (restore.notes !== listed) throw new Error(`the restore brought back ${restore.notes} notes of ${listed}`);
+  report(`  start with the restore (checked, wiped, copied, every body durable) ${seconds(restore.ms)}   target < 10 s`);
+  await page.close();
+
+  // ---- a plain start of the restored space, then the Markdown export and its import ----
+  page = await openPage(bench.url, newPage);
+  const plainStart = await page.evaluate(async () => {
+    const started = performance.now();
+    await (window as unknown as HookWindow).__zekuTest.start();
+    return performance.now() - started;
+  });
+  report(`  a plain start of the restored space, for comparison ${seconds(plainStart)}`);
+  const exported = await profiled(page, 'the export', () => page.evaluate(() => (window as unknown as HookWindow).__zekuTest.backupBench.exportMarkdown()));
+  report(`  Markdown export: ${exported.files.toLocaleString('en')} files read, built and zipped (${mb(exported.zipBytes)}) ${seconds(exported.ms)}`);
+  const imported = await profiled(page, 'the import', () => page.evaluate(() => (window as unknown as HookWindow).__zekuTest.backupBench.importMarkdown()));
+  report(`  Markdown import of that export: ${imported.notes.toLocaleString('en')} notes ${seconds(imported.ms)}`);
+  await page.close();
+} finally {
+  await bench.close();
+}
 process.exit(0);

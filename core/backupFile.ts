@@ -119,8 +119,19 @@ export function parseBackup(text: string): ParsedBackup[] {
  * apply, or leaves parts waiting for content it lacks (a cut-off file) is damage.
  */
 export function applySnapshot(doc: Y.Doc, snapshot: string, origin?: unknown): void {
+  let bytes: Uint8Array;
   try {
-    Y.applyUpdate(doc, fromBase64(snapshot), origin);
+    bytes = fromBase64(snapshot);
+  } catch {
+    throw new BackupFileError('the-zeku-backup-file-is-damaged-and-cannot-be-restored');
+  }
+  applySnapshotBytes(doc, bytes, origin);
+}
+
+/** `applySnapshot` for an update already decoded from base64. */
+export function applySnapshotBytes(doc: Y.Doc, snapshot: Uint8Array, origin?: unknown): void {
+  try {
+    Y.applyUpdate(doc, snapshot, origin);
   } catch {
     throw new BackupFileError('the-zeku-backup-file-is-damaged-and-cannot-be-restored');
   }
@@ -129,9 +140,13 @@ export function applySnapshot(doc: Y.Doc, snapshot: string, origin?: unknown): v
   }
 }
 
+// The check's documents get a fixed guid: a random one per document costs more than applying a
+// short body, and these documents are never shared or stored.
+const CHECK_GUID = 'zeku-backup-check';
+
 /** The note identifiers a root snapshot lists. */
 function noteIdsOf(root: string): string[] {
-  const doc = new Y.Doc();
+  const doc = new Y.Doc({ guid: CHECK_GUID });
   try {
     applySnapshot(doc, root);
     return [...doc.getMap('notes').keys()];
@@ -140,24 +155,36 @@ function noteIdsOf(root: string): string[] {
   }
 }
 
+/** The root decodes and applies, and every note it lists has an entry in `noteBodies`. */
+export function checkRootSnapshot(content: BackupSpaceContent): void {
+  for (const id of noteIdsOf(content.root)) {
+    if (!Object.hasOwn(content.noteBodies, id)) throw new BackupFileError('the-zeku-backup-file-is-damaged-and-cannot-be-restored');
+  }
+}
+
+/** One body snapshot decodes and applies to a fresh document, completely. */
+export function checkBodySnapshot(body: string | Uint8Array): void {
+  const doc = new Y.Doc({ guid: CHECK_GUID, gc: false });
+  try {
+    if (typeof body === 'string') applySnapshot(doc, body);
+    else applySnapshotBytes(doc, body);
+  } finally {
+    doc.destroy();
+  }
+}
+
 /**
- * The full check before any destructive step: every root and body decodes and applies, and every
- * note of a root has its body. Extra bodies without a note are allowed. Returns the parsed backups.
+ * The deep check of one space's content: the root and every body decode and apply, and every note
+ * of the root has its body. Extra bodies without a note are allowed.
  */
+export function validateBackupContent(content: BackupSpaceContent): void {
+  checkRootSnapshot(content);
+  for (const body of Object.values(content.noteBodies)) checkBodySnapshot(body);
+}
+
+/** The full check of a file before any destructive step. Returns the parsed backups. */
 export function validateBackup(text: string): ParsedBackup[] {
   const backups = parseBackup(text);
-  for (const backup of backups) {
-    for (const id of noteIdsOf(backup.root)) {
-      if (!Object.hasOwn(backup.noteBodies, id)) throw new BackupFileError('the-zeku-backup-file-is-damaged-and-cannot-be-restored');
-    }
-    for (const body of Object.values(backup.noteBodies)) {
-      const doc = new Y.Doc({ gc: false });
-      try {
-        applySnapshot(doc, body);
-      } finally {
-        doc.destroy();
-      }
-    }
-  }
+  for (const backup of backups) validateBackupContent(backup);
   return backups;
 }

@@ -13,6 +13,7 @@ import { measureCryptoStore, type CryptoFigures } from './cryptoBench';
 import { editorBench, type EditorBenchHook } from './editorBench';
 import { taskSeed, type TaskSeedHook } from './taskSeed';
 import { panelBench, watchListStart, type PanelBenchHook } from './panelBench';
+import { backupBench, type BackupBenchHook } from './backupBench';
 import { closeNoteBody, noteBodyStore, noteDbName, openNoteBody, persistenceBarrier, rootPersistenceBarrier, SPACE_ID, withNoteBody, workspace } from '../store';
 import { syncNoteMeta } from '../noteMeta';
 import { syncStatus } from '../sync/sync';
@@ -59,6 +60,8 @@ export interface ZekuTestHook {
   measureCrypto(): Promise<CryptoFigures>;
   /** The notes panel benchmark's seeding and bare decode. */
   panelBench: PanelBenchHook;
+  /** The backup benchmark's seeding and timed steps. */
+  backupBench: BackupBenchHook;
   /** Tasks seeded and read through the workspace. */
   tasks: TaskSeedHook;
   /** The open editor's text, as its state holds it (live preview hides syntax on screen). */
@@ -213,6 +216,7 @@ export function installTestHook(): void {
     }),
     measureCrypto: () => measureCryptoStore(),
     panelBench,
+    backupBench,
     tasks: taskSeed,
     editorText() {
       const element = document.querySelector<HTMLElement>('.note-editor .cm-editor');

@@ -43,11 +43,11 @@ export function launchChromium(): Promise<Browser> {
 }
 
 /** A persistent profile: closing the context and launching it again over the same folder is a restart. */
-export function launchPersistentChromium(userDataDir: string): Promise<BrowserContext> {
+export function launchPersistentChromium(userDataDir: string, extraArgs: readonly string[] = []): Promise<BrowserContext> {
   return chromium.launchPersistentContext(userDataDir, {
     executablePath: '/usr/bin/chromium',
     headless: true,
-    args: CHROMIUM_ARGS,
+    args: [...CHROMIUM_ARGS, ...extraArgs],
   });
 }
 
