@@ -19,7 +19,7 @@ import { overdueTasks, shelfTitle, tasksByDate, unscheduledShelf } from './calen
 import { initialCalendarView, readShelfOpen, writeCurrentCalendarView, writeShelfOpen, type CalendarShelf } from './calendarPrefs';
 import { calendarViewDates, calendarViewTitle, shiftCalendarViewAnchor, startOfCalendarMonth } from './calendarSystem';
 import { CalendarToolbar } from './CalendarToolbar';
-import { MonthView, RangeView, YearView, type CardStyle, type ViewProps } from './CalendarViews';
+import { MonthView, RangeView, YearView, type CardStyle, type DayShared, type ViewProps } from './CalendarViews';
 import { addDays, todayCalendarDate, type CalendarView } from './dates';
 import { useCalendarSystem, useCalendarViews, useWeekStart } from './useCalendarPrefs';
 import '../panels/tasks/tasks.css';
@@ -42,6 +42,8 @@ export function CalendarPanel() {
   const [menu, setMenu] = useState<{ id: string; left: number; top: number; markDone: boolean } | null>(null);
   const root = useRef<HTMLDivElement>(null);
   const refocus = useRef<string | null>(null);
+  // The card last moved by the keyboard: its day draws it even below the fold, so it can keep the focus.
+  const [reveal, setReveal] = useState<string | null>(null);
 
   const [tasks, projects] = useTaskRecords();
   const dated = useQuery((ws) => ws.calendarTasks(), []);
@@ -96,6 +98,7 @@ export function CalendarPanel() {
       onMenu: (id, x, y, withCheckbox) => setMenu({ id, ...taskMenuPlace(x, y), markDone: !withCheckbox }),
       onShift: (id, due, step) => {
         refocus.current = id;
+        setReveal(id);
         workspace.moveCalendarTask(id, addDays(due, step));
       },
       onToggle: (id) => workspace.toggleTaskDone(id),
@@ -113,12 +116,19 @@ export function CalendarPanel() {
   });
 
   const untitled = tr('untitled');
+  // Paths are read once per tree, not once per drawing of a card.
+  const breadcrumbs = useMemo(() => new Map<string, string>(), [forest, untitled]);
+  const breadcrumbOf = (task: Task) => {
+    let path = breadcrumbs.get(task.id);
+    if (path === undefined) breadcrumbs.set(task.id, (path = taskBreadcrumb(task, forest.byId, untitled)));
+    return path;
+  };
   const card = (task: Task, style: CardStyle & { shelf?: boolean }) => (
     <CalendarCard
       key={task.id}
       task={task}
       // Shelf cards and the month's small cards go without the path; the title says enough there.
-      breadcrumb={style.shelf || style.compact ? undefined : taskBreadcrumb(task, forest.byId, untitled)}
+      breadcrumb={style.shelf || style.compact ? undefined : breadcrumbOf(task)}
       title={style.shelf ? shelfTitle(task, forest.byId, { untitled, cycle: tr('cycle') }) : task.title.trim() === '' ? untitled : task.title}
       tint={tintOf(task)}
       mark={mark && task.due !== undefined ? dropClass(mark, task.id) : ''}
@@ -128,6 +138,8 @@ export function CalendarPanel() {
       actions={actions}
     />
   );
+  // The days keep their drawing while none of this changes (moving a period changes none of it).
+  const renderCard = useCallback(card, [forest, tints, mark, drag.state.draggingId, actions, untitled, breadcrumbs]);
 
   const create = useCallback(
     (date: CalendarDate, text: string) => {
@@ -139,26 +151,22 @@ export function CalendarPanel() {
     [workspace],
   );
 
-  const props: ViewProps = {
-    view,
-    anchor,
-    dates,
-    today,
-    byDate,
-    locale,
-    weekStart,
-    system,
-    card,
-    create,
-    openDay: (date) => {
+  const shared = useMemo<DayShared>(() => ({ view, today, locale, system, renderCard, reveal, create }), [view, today, locale, system, renderCard, reveal, create]);
+  const openDay = useCallback(
+    (date: CalendarDate) => {
       setAnchor(date);
       if (enabled.includes('day')) chooseView('day');
     },
-    openMonth: (date) => {
+    [enabled, chooseView],
+  );
+  const openMonth = useCallback(
+    (date: CalendarDate) => {
       setAnchor(startOfCalendarMonth(date, system));
       if (enabled.includes('month')) chooseView('month');
     },
-  };
+    [enabled, chooseView, system],
+  );
+  const props: ViewProps = { view, anchor, dates, today, byDate, locale, weekStart, system, shared, openDay, openMonth };
 
   const toolbar = (
     <CalendarToolbar
