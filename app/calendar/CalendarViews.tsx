@@ -117,10 +117,8 @@ function DayCountsBadge({ day }: { day: readonly Task[] | undefined }) {
   const counts = dayCounts(day);
   const label = tr('completed-value-remaining-value', { done: counts.done, pending: counts.pending });
   return (
-    <span className={counts.done + counts.pending === 0 ? 'year-counts empty' : 'year-counts'} role="img" aria-label={label} title={label}>
-      <span className="year-done">{counts.done}</span>
-      <span className="year-pending">{counts.pending}</span>
-    </span>
+    // The two numbers are drawn by the style sheet from the attributes: a year is 365 of these.
+    <span className={counts.done + counts.pending === 0 ? 'year-counts empty' : 'year-counts'} role="img" aria-label={label} title={label} data-done={counts.done} data-pending={counts.pending} />
   );
 }
 
@@ -152,8 +150,9 @@ export function YearView({ anchor, today, byDate, locale, weekStart, system, ope
   const months = Array.from({ length: 12 }, (_, i) => shiftCalendarMonth(first, i, system));
   return (
     <div className="calendar-year">
-      {months.map((month) => (
-        <MiniMonth key={month} month={month} today={today} byDate={byDate} locale={locale} weekStart={weekStart} system={system} openDay={openDay} openMonth={openMonth} />
+      {months.map((month, index) => (
+        // By place in the year: the next year's months take over these elements.
+        <MiniMonth key={index} month={month} today={today} byDate={byDate} locale={locale} weekStart={weekStart} system={system} openDay={openDay} openMonth={openMonth} />
       ))}
     </div>
   );
