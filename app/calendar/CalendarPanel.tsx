@@ -10,6 +10,7 @@ import { useForeignDropTarget } from '../panels/drag/useForeignDropTarget';
 import { useTreeDrag } from '../panels/drag/useTreeDrag';
 import { useQuery } from '../panels/hooks';
 import { useShell } from '../panels/shellContext';
+import { useLayoutClass } from '../panels/useLayoutClass';
 import { dropOnTasksColumn } from '../panels/tasks/dropIntoTaskTree';
 import { TaskContextMenu, taskMenuPlace } from '../panels/tasks/TaskContextMenu';
 import { projectColors, projectTint, taskBreadcrumb, taskForest } from '../panels/tasks/taskTree';
@@ -20,7 +21,7 @@ import { initialCalendarView, readShelfOpen, writeCurrentCalendarView, writeShel
 import { calendarViewDates, calendarViewTitle, shiftCalendarViewAnchor, startOfCalendarMonth } from './calendarSystem';
 import { CalendarToolbar } from './CalendarToolbar';
 import { MonthView, RangeView, YearView, type CardStyle, type DayShared, type ViewProps } from './CalendarViews';
-import { addDays, todayCalendarDate, type CalendarView } from './dates';
+import { addDays, DESKTOP_WEEK_DAYS, NARROW_WEEK_DAYS, todayCalendarDate, type CalendarView } from './dates';
 import { useCalendarSystem, useCalendarViews, useWeekStart } from './useCalendarPrefs';
 import '../panels/tasks/tasks.css';
 import './calendar.css';
@@ -58,8 +59,13 @@ export function CalendarPanel() {
   };
   const byDate = useMemo(() => tasksByDate(dated), [dated]);
   const overdue = useMemo(() => overdueTasks(dated, today), [dated, today]);
-  const dates = useMemo(() => calendarViewDates(view, anchor, weekStart, system), [view, anchor, weekStart, system]);
-  const title = calendarViewTitle(view, anchor, dates, locale, system);
+  // The narrow shell shows one week that scrolls sideways, its toolbar in a row of its own, and on
+  // a phone held upright shorter titles.
+  const layout = useLayoutClass();
+  const narrow = layout !== 'expanded';
+  const weekDays = narrow ? NARROW_WEEK_DAYS : DESKTOP_WEEK_DAYS;
+  const dates = useMemo(() => calendarViewDates(view, anchor, weekStart, system, weekDays), [view, anchor, weekStart, system, weekDays]);
+  const title = calendarViewTitle(view, anchor, dates, locale, system, { compact: layout === 'compact', today });
 
   const chooseView = useCallback((next: CalendarView) => {
     setChosen(next);
@@ -113,6 +119,7 @@ export function CalendarPanel() {
     refocus.current = null;
     const selector = `[data-calendar-task-id="${CSS.escape(id)}"]`;
     (root.current?.querySelector<HTMLElement>(`.calendar-body ${selector}`) ?? root.current?.querySelector<HTMLElement>(selector))?.focus();
+    setReveal(null);
   });
 
   const untitled = tr('untitled');
@@ -166,11 +173,11 @@ export function CalendarPanel() {
     },
     [enabled, chooseView, system],
   );
-  const props: ViewProps = { view, anchor, dates, today, byDate, locale, weekStart, system, shared, openDay, openMonth };
+  const props: ViewProps = { view, anchor, dates, today, byDate, locale, weekStart, system, layout, shared, openDay, openMonth };
 
   const toolbar = (
     <CalendarToolbar
-      measured={headerHost?.closest<HTMLElement>('.scene-header') ?? null}
+      measured={narrow ? null : (headerHost?.closest<HTMLElement>('.scene-header') ?? null)}
       title={title}
       view={view}
       views={enabled}
@@ -183,8 +190,8 @@ export function CalendarPanel() {
   );
 
   return (
-    <div ref={root} className="calendar" data-testid="calendar" data-calendar-view={view}>
-      {headerHost ? createPortal(toolbar, headerHost) : toolbar}
+    <div ref={root} className={narrow ? 'calendar narrow' : 'calendar'} data-testid="calendar" data-calendar-view={view} data-layout={layout}>
+      {headerHost && !narrow ? createPortal(toolbar, headerHost) : toolbar}
       {shelves.unscheduled && (
         <section className="calendar-shelf" data-shelf="unscheduled" aria-label={tr('tasks-without-a-date')}>
           {undated.length === 0 ? <p className="calendar-shelf-empty">{tr('no-tasks-without-a-date')}</p> : undated.map((task) => card(task, { checkbox: true, shelf: true }))}

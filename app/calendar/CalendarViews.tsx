@@ -11,6 +11,7 @@ import { calendarDayNumber, calendarMonthName, formatCalendarLabel, sameCalendar
 import { DayCards, type RenderCard } from './DayCards';
 import { capitalise, type CalendarView, type WeekStart } from './dates';
 import { MonthGrid } from './MonthGrid';
+import type { LayoutClass } from '../panels/layout';
 
 export type { CardStyle } from './DayCards';
 
@@ -35,6 +36,7 @@ export interface ViewProps {
   locale: string;
   weekStart: WeekStart;
   system: CalendarSystem;
+  layout: LayoutClass;
   shared: DayShared;
   /** Shows a day in the day view, or a month in the month view. */
   openDay(date: CalendarDate): void;
@@ -79,11 +81,21 @@ const DayColumn = memo(function DayColumn({ date, tasks, composer, checkbox, sha
   );
 });
 
-/** Day, three days, and the desktop week of two rows of seven (the first five times as tall). */
-export function RangeView({ view, dates, byDate, shared }: ViewProps) {
+/**
+ * Day, three days, and the week: on the desktop two rows of seven (the first five times as tall),
+ * in the narrow shell one row of seven that scrolls sideways.
+ */
+export function RangeView({ view, dates, byDate, layout, shared }: ViewProps) {
   const column = (date: CalendarDate, composer: boolean, checkbox: boolean) => (
     <DayColumn key={date} date={date} tasks={byDate.get(date) ?? NO_TASKS} composer={composer} checkbox={checkbox} shared={shared} />
   );
+  if (view === 'week' && layout !== 'expanded') {
+    return (
+      <div className="calendar-range week narrow" data-owns-swipe="">
+        {dates.map((date) => column(date, true, false))}
+      </div>
+    );
+  }
   if (view === 'week') {
     const rows = [dates.slice(0, 7), dates.slice(7, 14)];
     return (
@@ -124,6 +136,7 @@ function DayCountsBadge({ day }: { day: readonly Task[] | undefined }) {
 
 interface MiniMonthProps {
   month: CalendarDate;
+  layout: LayoutClass;
   today: CalendarDate;
   byDate: ReadonlyMap<CalendarDate, readonly Task[]>;
   locale: string;
@@ -133,26 +146,37 @@ interface MiniMonthProps {
   openMonth(date: CalendarDate): void;
 }
 
-const MiniMonth = memo(function MiniMonth({ month, today, byDate, locale, weekStart, system, openDay, openMonth }: MiniMonthProps) {
+const MiniMonth = memo(function MiniMonth({ month, layout, today, byDate, locale, weekStart, system, openDay, openMonth }: MiniMonthProps) {
   const renderDay = useCallback((date: CalendarDate) => (sameCalendarMonth(date, month, system) ? <DayCountsBadge day={byDate.get(date)} /> : null), [month, system, byDate]);
+  // In the narrow shell a press anywhere on the mini-month, its name and days included, opens the month.
+  const narrow = layout !== 'expanded';
   return (
-    <section className="calendar-mini-month">
-      <button type="button" className="calendar-mini-title" onClick={() => openMonth(month)}>
+    <section className="calendar-mini-month" onClick={narrow ? () => openMonth(month) : undefined}>
+      <button type="button" className="calendar-mini-title" onClick={narrow ? undefined : () => openMonth(month)}>
         {capitalise(calendarMonthName(month, locale, system))}
       </button>
-      <MonthGrid compact month={month} today={today} weekStart={weekStart} system={system} onSelect={openDay} renderDay={renderDay} />
+      <MonthGrid
+        compact
+        month={month}
+        today={today}
+        weekStart={weekStart}
+        system={system}
+        narrowWeekdays={layout === 'short'}
+        onSelect={narrow ? undefined : openDay}
+        renderDay={renderDay}
+      />
     </section>
   );
 });
 
-export function YearView({ anchor, today, byDate, locale, weekStart, system, openDay, openMonth }: ViewProps) {
+export function YearView({ anchor, layout, today, byDate, locale, weekStart, system, openDay, openMonth }: ViewProps) {
   const first = startOfCalendarYear(anchor, system);
   const months = Array.from({ length: 12 }, (_, i) => shiftCalendarMonth(first, i, system));
   return (
     <div className="calendar-year">
       {months.map((month, index) => (
         // By place in the year: the next year's months take over these elements.
-        <MiniMonth key={index} month={month} today={today} byDate={byDate} locale={locale} weekStart={weekStart} system={system} openDay={openDay} openMonth={openMonth} />
+        <MiniMonth key={index} month={month} layout={layout} today={today} byDate={byDate} locale={locale} weekStart={weekStart} system={system} openDay={openDay} openMonth={openMonth} />
       ))}
     </div>
   );

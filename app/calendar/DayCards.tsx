@@ -39,6 +39,11 @@ export const DayCards = memo(function DayCards({ tasks, style, renderCard, revea
   const revealAt = reveal === null ? -1 : tasks.findIndex((task) => task.id === reveal);
   const count = cardsThrough(Math.min(drawn, total), total, revealAt);
 
+  // A card drawn because it was to be revealed stays drawn after the reveal is over.
+  useLayoutEffect(() => {
+    if (count > drawn) setDrawn(count);
+  }, [count, drawn]);
+
   // Before the first paint and after every change: draw on while the undrawn rest starts within
   // reach of the box's bottom; again on every scroll and resize of the box.
   useLayoutEffect(() => {
