@@ -69,16 +69,7 @@ export const DayCards = memo(function DayCards({ tasks, style, renderCard, revea
   if (total === 0) return <div className={className}>{empty}</div>;
   const shown = count < total ? tasks.slice(0, count) : tasks;
   return (
-    <div
-      className={className}
-      onFocus={(event) => {
-        // Tab walks card by card: reaching one of the last drawn draws the next ones.
-        const card = (event.target as HTMLElement).closest<HTMLElement>('[data-calendar-task-id]');
-        const at = card ? shown.findIndex((task) => task.id === card.dataset.calendarTaskId) : -1;
-        const next = cardsThrough(count, total, at);
-        if (next !== count) setDrawn(next);
-      }}
-    >
+    <div className={className}>
       {shown.map((task) => renderCard(task, style))}
       {count < total && <div ref={rest} className="calendar-cards-rest" aria-hidden="true" style={{ '--rest': total - count } as CSSProperties} />}
     </div>

@@ -7,7 +7,7 @@ export const CARD_OVERSCAN_PX = 40;
 export const MIN_CARD_PITCH_PX = 16;
 /** The first draw of a day before anything is measured. */
 export const FIRST_CARDS = 4;
-/** With the focus this close to the last drawn card, more are drawn, so Tab walks on through the day. */
+/** A card drawn to take the focus comes with a few after it, so Tab walks on from it. (A card drawn below the box's edge scrolls into view as it takes the focus, and the scroll draws on.) */
 export const FOCUS_LEAD = 2;
 
 /**
