@@ -6,6 +6,7 @@ import { Workspace } from '../core/workspace';
 import { populateWorkspace } from './fixtures/workspaceFixture';
 import { ms, percentile, type BenchTiming } from './fixtures/figures';
 import { openBenchBrowser } from './fixtures/benchBrowser';
+import { mainThreadTimes } from './fixtures/mainThreadTime';
 
 const ROUNDS = 6;
 const MOVES = 5;
@@ -84,6 +85,42 @@ try {
   const allMoves = Object.values(figures.movesByView).flat();
   console.log(`  moving a period (${allMoves.length}, ${MOVES} forward and ${MOVES} back in each view): ${line(allMoves)}`);
   for (const name of VIEWS) console.log(`    ${name.padEnd(7)} (${String(figures.cardsByView[name]).padStart(4)} cards drawn): ${line(figures.movesByView[name]!)}`);
+
+  // The same steps again, traced: the main thread's CPU time until the next frame.
+  const cpu = await mainThreadTimes(context, page, () =>
+    page.evaluate(
+      async ({ rounds, views }) => {
+        const { nextFrame, until } = (window as unknown as { __benchTiming: BenchTiming }).__benchTiming;
+        const mark = (name: string, edge: 'start' | 'end') => console.timeStamp(`${edge}:${name}`);
+        const toolbar = () => document.querySelector<HTMLElement>('[data-testid="calendar-toolbar"]')!;
+        const tab = (name: string) => [...toolbar().querySelectorAll<HTMLButtonElement>('.calendar-tabs button')].find((b) => b.textContent === name)!;
+        const title = () => document.querySelector('[data-testid="calendar-title"]')!.textContent;
+        for (let round = 0; round < rounds; round++) {
+          for (const name of views) {
+            await nextFrame();
+            mark(`switch:${name}:${round}`, 'start');
+            tab(name).click();
+            await until(() => tab(name).getAttribute('aria-pressed') === 'true', 0);
+            mark(`switch:${name}:${round}`, 'end');
+            for (const label of ['Next period', 'Previous period']) {
+              const before = title();
+              await nextFrame();
+              mark(`move:${name}:${round}:${label}`, 'start');
+              toolbar().querySelector<HTMLButtonElement>(`button[aria-label="${label}"]`)!.click();
+              await until(() => title() !== before, 0);
+              mark(`move:${name}:${round}:${label}`, 'end');
+            }
+          }
+        }
+      },
+      { rounds: 3, views: VIEWS },
+    ),
+  );
+  const of = (prefix: string) => [...cpu].filter(([name]) => name.startsWith(prefix)).map(([, value]) => value);
+  const cpuLine = (values: number[]) => `p50 ${ms(percentile(values, 50))}, p95 ${ms(percentile(values, 95))}`;
+  console.log(`  main-thread CPU time until the next frame (thread time: waits for a core left out; machine load now ${loadavg()[0]!.toFixed(1)}):`);
+  console.log(`    switching views (${of('switch:').length}): ${cpuLine(of('switch:'))}; moving a period (${of('move:').length}): ${cpuLine(of('move:'))}`);
+  for (const name of VIEWS) console.log(`    ${name.padEnd(7)} switching to it ${cpuLine(of(`switch:${name}:`))}; moving ${cpuLine(of(`move:${name}:`))}`);
 } finally {
   await bench.close();
 }

@@ -10,6 +10,7 @@ import { useForeignDropTarget } from '../panels/drag/useForeignDropTarget';
 import { useTreeDrag } from '../panels/drag/useTreeDrag';
 import { useQuery } from '../panels/hooks';
 import { useShell } from '../panels/shellContext';
+import { useLayoutClass } from '../panels/useLayoutClass';
 import { dropOnTasksColumn } from '../panels/tasks/dropIntoTaskTree';
 import { TaskContextMenu, taskMenuPlace } from '../panels/tasks/TaskContextMenu';
 import { projectColors, projectTint, taskBreadcrumb, taskForest } from '../panels/tasks/taskTree';
@@ -19,8 +20,8 @@ import { overdueTasks, shelfTitle, tasksByDate, unscheduledShelf } from './calen
 import { initialCalendarView, readShelfOpen, writeCurrentCalendarView, writeShelfOpen, type CalendarShelf } from './calendarPrefs';
 import { calendarViewDates, calendarViewTitle, shiftCalendarViewAnchor, startOfCalendarMonth } from './calendarSystem';
 import { CalendarToolbar } from './CalendarToolbar';
-import { MonthView, RangeView, YearView, type CardStyle, type ViewProps } from './CalendarViews';
-import { addDays, todayCalendarDate, type CalendarView } from './dates';
+import { MonthView, RangeView, YearView, type CardStyle, type DayShared, type ViewProps } from './CalendarViews';
+import { addDays, DESKTOP_WEEK_DAYS, NARROW_WEEK_DAYS, todayCalendarDate, type CalendarView } from './dates';
 import { useCalendarSystem, useCalendarViews, useWeekStart } from './useCalendarPrefs';
 import '../panels/tasks/tasks.css';
 import './calendar.css';
@@ -42,6 +43,8 @@ export function CalendarPanel() {
   const [menu, setMenu] = useState<{ id: string; left: number; top: number; markDone: boolean } | null>(null);
   const root = useRef<HTMLDivElement>(null);
   const refocus = useRef<string | null>(null);
+  // The card last moved by the keyboard: its day draws it even below the fold, so it can keep the focus.
+  const [reveal, setReveal] = useState<string | null>(null);
 
   const [tasks, projects] = useTaskRecords();
   const dated = useQuery((ws) => ws.calendarTasks(), []);
@@ -56,8 +59,13 @@ export function CalendarPanel() {
   };
   const byDate = useMemo(() => tasksByDate(dated), [dated]);
   const overdue = useMemo(() => overdueTasks(dated, today), [dated, today]);
-  const dates = useMemo(() => calendarViewDates(view, anchor, weekStart, system), [view, anchor, weekStart, system]);
-  const title = calendarViewTitle(view, anchor, dates, locale, system);
+  // The narrow shell shows one week that scrolls sideways, its toolbar in a row of its own, and on
+  // a phone held upright shorter titles.
+  const layout = useLayoutClass();
+  const narrow = layout !== 'expanded';
+  const weekDays = narrow ? NARROW_WEEK_DAYS : DESKTOP_WEEK_DAYS;
+  const dates = useMemo(() => calendarViewDates(view, anchor, weekStart, system, weekDays), [view, anchor, weekStart, system, weekDays]);
+  const title = calendarViewTitle(view, anchor, dates, locale, system, { compact: layout === 'compact', today });
 
   const chooseView = useCallback((next: CalendarView) => {
     setChosen(next);
@@ -96,6 +104,7 @@ export function CalendarPanel() {
       onMenu: (id, x, y, withCheckbox) => setMenu({ id, ...taskMenuPlace(x, y), markDone: !withCheckbox }),
       onShift: (id, due, step) => {
         refocus.current = id;
+        setReveal(id);
         workspace.moveCalendarTask(id, addDays(due, step));
       },
       onToggle: (id) => workspace.toggleTaskDone(id),
@@ -110,15 +119,23 @@ export function CalendarPanel() {
     refocus.current = null;
     const selector = `[data-calendar-task-id="${CSS.escape(id)}"]`;
     (root.current?.querySelector<HTMLElement>(`.calendar-body ${selector}`) ?? root.current?.querySelector<HTMLElement>(selector))?.focus();
+    setReveal(null);
   });
 
   const untitled = tr('untitled');
+  // Paths are read once per tree, not once per drawing of a card.
+  const breadcrumbs = useMemo(() => new Map<string, string>(), [forest, untitled]);
+  const breadcrumbOf = (task: Task) => {
+    let path = breadcrumbs.get(task.id);
+    if (path === undefined) breadcrumbs.set(task.id, (path = taskBreadcrumb(task, forest.byId, untitled)));
+    return path;
+  };
   const card = (task: Task, style: CardStyle & { shelf?: boolean }) => (
     <CalendarCard
       key={task.id}
       task={task}
       // Shelf cards and the month's small cards go without the path; the title says enough there.
-      breadcrumb={style.shelf || style.compact ? undefined : taskBreadcrumb(task, forest.byId, untitled)}
+      breadcrumb={style.shelf || style.compact ? undefined : breadcrumbOf(task)}
       title={style.shelf ? shelfTitle(task, forest.byId, { untitled, cycle: tr('cycle') }) : task.title.trim() === '' ? untitled : task.title}
       tint={tintOf(task)}
       mark={mark && task.due !== undefined ? dropClass(mark, task.id) : ''}
@@ -128,6 +145,8 @@ export function CalendarPanel() {
       actions={actions}
     />
   );
+  // The days keep their drawing while none of this changes (moving a period changes none of it).
+  const renderCard = useCallback(card, [forest, tints, mark, drag.state.draggingId, actions, untitled, breadcrumbs]);
 
   const create = useCallback(
     (date: CalendarDate, text: string) => {
@@ -139,30 +158,26 @@ export function CalendarPanel() {
     [workspace],
   );
 
-  const props: ViewProps = {
-    view,
-    anchor,
-    dates,
-    today,
-    byDate,
-    locale,
-    weekStart,
-    system,
-    card,
-    create,
-    openDay: (date) => {
+  const shared = useMemo<DayShared>(() => ({ view, today, locale, system, renderCard, reveal, create }), [view, today, locale, system, renderCard, reveal, create]);
+  const openDay = useCallback(
+    (date: CalendarDate) => {
       setAnchor(date);
       if (enabled.includes('day')) chooseView('day');
     },
-    openMonth: (date) => {
+    [enabled, chooseView],
+  );
+  const openMonth = useCallback(
+    (date: CalendarDate) => {
       setAnchor(startOfCalendarMonth(date, system));
       if (enabled.includes('month')) chooseView('month');
     },
-  };
+    [enabled, chooseView, system],
+  );
+  const props: ViewProps = { view, anchor, dates, today, byDate, locale, weekStart, system, layout, shared, openDay, openMonth };
 
   const toolbar = (
     <CalendarToolbar
-      measured={headerHost?.closest<HTMLElement>('.scene-header') ?? null}
+      measured={narrow ? null : (headerHost?.closest<HTMLElement>('.scene-header') ?? null)}
       title={title}
       view={view}
       views={enabled}
@@ -175,8 +190,8 @@ export function CalendarPanel() {
   );
 
   return (
-    <div ref={root} className="calendar" data-testid="calendar" data-calendar-view={view}>
-      {headerHost ? createPortal(toolbar, headerHost) : toolbar}
+    <div ref={root} className={narrow ? 'calendar narrow' : 'calendar'} data-testid="calendar" data-calendar-view={view} data-layout={layout}>
+      {headerHost && !narrow ? createPortal(toolbar, headerHost) : toolbar}
       {shelves.unscheduled && (
         <section className="calendar-shelf" data-shelf="unscheduled" aria-label={tr('tasks-without-a-date')}>
           {undated.length === 0 ? <p className="calendar-shelf-empty">{tr('no-tasks-without-a-date')}</p> : undated.map((task) => card(task, { checkbox: true, shelf: true }))}

@@ -12,7 +12,7 @@ export const VIEW_TITLES: Readonly<Record<CalendarView, TranslationKey>> = { day
 export const TABS_FOLD_WIDTH = 640;
 
 export interface CalendarToolbarProps {
-  /** The element whose width decides the folding (the scene header). */
+  /** The element whose width decides the folding: the scene header, or none for the bar's own row. */
   measured: HTMLElement | null;
   title: string;
   view: CalendarView;
@@ -27,25 +27,27 @@ export interface CalendarToolbarProps {
 export function CalendarToolbar({ measured, title, view, views, shelves, toggleShelf, step, goToday, chooseView }: CalendarToolbarProps) {
   const [language] = useLanguage();
   const [folded, setFolded] = useState(false);
+  const bar = useRef<HTMLDivElement>(null);
   const side = useRef<HTMLDivElement>(null);
   const tabs = useRef<HTMLDivElement>(null);
   // The tabs' width as last drawn: while folded they are not there to measure.
   const tabsWidth = useRef(0);
   useLayoutEffect(() => {
-    if (!measured || typeof ResizeObserver === 'undefined') return;
+    const box = measured ?? bar.current;
+    if (!box || typeof ResizeObserver === 'undefined') return;
     const decide = () => {
       if (tabs.current) tabsWidth.current = tabs.current.getBoundingClientRect().width;
       const room = side.current?.getBoundingClientRect().width ?? Number.POSITIVE_INFINITY;
-      setFolded(measured.getBoundingClientRect().width <= TABS_FOLD_WIDTH || tabsWidth.current > room + 0.5);
+      setFolded(box.getBoundingClientRect().width <= TABS_FOLD_WIDTH || tabsWidth.current > room + 0.5);
     };
     decide();
     const observer = new ResizeObserver(decide);
-    observer.observe(measured);
+    observer.observe(box);
     if (side.current) observer.observe(side.current);
     return () => observer.disconnect();
   }, [measured, views, language]);
   return (
-    <div className="calendar-toolbar" data-testid="calendar-toolbar">
+    <div ref={bar} className="calendar-toolbar" data-testid="calendar-toolbar">
       <div className="calendar-toolbar-side">
         <button type="button" className="choice" aria-pressed={shelves.unscheduled} onClick={() => toggleShelf('unscheduled')}>
           {tr('no-date')}

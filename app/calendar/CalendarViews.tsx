@@ -1,18 +1,30 @@
 // The calendar's scales: the range views (day, three days, week) as columns of days, the month as a
 // grid with cards in its cells, and the year as twelve mini-months with a day's counts. Every day
-// carries `data-calendar-date`, so a task dropped on it moves there.
-import { useLayoutEffect, useRef, useState, type ReactNode } from 'react';
+// carries `data-calendar-date`, so a task dropped on it moves there. Each day is drawn on its own
+// and kept while its cards stay the same, so moving a period redraws only the days that change.
+import { memo, useCallback } from 'react';
 import type { CalendarDate, Task } from '../../core/model';
 import { tr } from '../i18n';
 import { DayComposer } from './CalendarCard';
 import { dayCounts } from './calendarDays';
 import { calendarDayNumber, calendarMonthName, formatCalendarLabel, sameCalendarMonth, shiftCalendarMonth, startOfCalendarYear, type CalendarSystem } from './calendarSystem';
+import { DayCards, type RenderCard } from './DayCards';
 import { capitalise, type CalendarView, type WeekStart } from './dates';
 import { MonthGrid } from './MonthGrid';
+import type { LayoutClass } from '../panels/layout';
 
-export interface CardStyle {
-  checkbox: boolean;
-  compact?: boolean;
+export type { CardStyle } from './DayCards';
+
+/** What every day of a view shares; one object while none of it changes. */
+export interface DayShared {
+  view: CalendarView;
+  today: CalendarDate;
+  locale: string;
+  system: CalendarSystem;
+  renderCard: RenderCard;
+  /** A card to draw wherever it is, because the focus is about to go to it. */
+  reveal: string | null;
+  create(date: CalendarDate, title: string): void;
 }
 
 export interface ViewProps {
@@ -20,22 +32,35 @@ export interface ViewProps {
   anchor: CalendarDate;
   dates: readonly CalendarDate[];
   today: CalendarDate;
-  byDate: ReadonlyMap<CalendarDate, Task[]>;
+  byDate: ReadonlyMap<CalendarDate, readonly Task[]>;
   locale: string;
   weekStart: WeekStart;
   system: CalendarSystem;
-  card(task: Task, style: CardStyle): ReactNode;
-  create(date: CalendarDate, title: string): void;
+  layout: LayoutClass;
+  shared: DayShared;
   /** Shows a day in the day view, or a month in the month view. */
   openDay(date: CalendarDate): void;
   openMonth(date: CalendarDate): void;
 }
 
+const NO_TASKS: readonly Task[] = [];
+
 const fullDate = (date: CalendarDate, locale: string, system: CalendarSystem) => formatCalendarLabel(date, locale, system, { day: true, month: 'long', year: true });
 
-function DayColumn({ date, props, composer, checkbox }: { date: CalendarDate; props: ViewProps; composer: boolean; checkbox: boolean }) {
-  const { view, today, byDate, locale, system } = props;
-  const cards = byDate.get(date) ?? [];
+const RANGE_CARD = { checkbox: true };
+const WEEK_CARD = { checkbox: false };
+const MONTH_CARD = { checkbox: false, compact: true };
+
+interface DayColumnProps {
+  date: CalendarDate;
+  tasks: readonly Task[];
+  composer: boolean;
+  checkbox: boolean;
+  shared: DayShared;
+}
+
+const DayColumn = memo(function DayColumn({ date, tasks, composer, checkbox, shared }: DayColumnProps) {
+  const { view, today, locale, system } = shared;
   return (
     <section className={date === today ? 'calendar-day today' : 'calendar-day'} data-calendar-date={date} aria-label={fullDate(date, locale, system)}>
       <header className="calendar-day-head">
@@ -43,103 +68,115 @@ function DayColumn({ date, props, composer, checkbox }: { date: CalendarDate; pr
         <span className="calendar-day-number">{calendarDayNumber(date, system)}</span>
         {view !== 'day' && <span className="calendar-day-month">{formatCalendarLabel(date, locale, system, { month: 'short' })}</span>}
       </header>
-      {composer && <DayComposer date={date} label={fullDate(date, locale, system)} onCreate={props.create} />}
-      <div className="calendar-day-cards">
-        {cards.length === 0 ? <p className="calendar-free">{tr('free')}</p> : cards.map((task) => props.card(task, { checkbox }))}
-      </div>
+      {composer && <DayComposer date={date} label={fullDate(date, locale, system)} onCreate={shared.create} />}
+      <DayCards
+        className="calendar-day-cards"
+        tasks={tasks}
+        style={checkbox ? RANGE_CARD : WEEK_CARD}
+        renderCard={shared.renderCard}
+        reveal={shared.reveal}
+        empty={<p className="calendar-free">{tr('free')}</p>}
+      />
     </section>
   );
-}
+});
 
-/** Day, three days, and the desktop week of two rows of seven (the first five times as tall). */
-export function RangeView(props: ViewProps) {
-  const { view, dates } = props;
+/**
+ * Day, three days, and the week: on the desktop two rows of seven (the first five times as tall),
+ * in the narrow shell one row of seven that scrolls sideways.
+ */
+export function RangeView({ view, dates, byDate, layout, shared }: ViewProps) {
+  const column = (date: CalendarDate, composer: boolean, checkbox: boolean) => (
+    <DayColumn key={date} date={date} tasks={byDate.get(date) ?? NO_TASKS} composer={composer} checkbox={checkbox} shared={shared} />
+  );
+  if (view === 'week' && layout !== 'expanded') {
+    return (
+      <div className="calendar-range week narrow" data-owns-swipe="">
+        {dates.map((date) => column(date, true, false))}
+      </div>
+    );
+  }
   if (view === 'week') {
     const rows = [dates.slice(0, 7), dates.slice(7, 14)];
     return (
       <div className="calendar-range week">
         {rows.map((row, index) => (
           <div key={index} className={index === 0 ? 'calendar-week-row first' : 'calendar-week-row'}>
-            {row.map((date) => (
-              <DayColumn key={date} date={date} props={props} composer={index === 0} checkbox={false} />
-            ))}
+            {row.map((date) => column(date, index === 0, false))}
           </div>
         ))}
       </div>
     );
   }
+  return <div className={`calendar-range ${view === 'day' ? 'day' : 'three'}`}>{dates.map((date) => column(date, true, true))}</div>;
+}
+
+const MonthCellBody = memo(function MonthCellBody({ date, tasks, shared }: { date: CalendarDate; tasks: readonly Task[]; shared: DayShared }) {
   return (
-    <div className={`calendar-range ${view === 'day' ? 'day' : 'three'}`}>
-      {dates.map((date) => (
-        <DayColumn key={date} date={date} props={props} composer checkbox />
-      ))}
+    <div className="month-cell-body">
+      <DayComposer compact date={date} label={fullDate(date, shared.locale, shared.system)} onCreate={shared.create} />
+      <DayCards className="month-cell-cards" tasks={tasks} style={MONTH_CARD} renderCard={shared.renderCard} reveal={shared.reveal} />
     </div>
   );
+});
+
+export function MonthView({ anchor, today, byDate, weekStart, system, shared, openDay }: ViewProps) {
+  const renderDay = useCallback((date: CalendarDate) => <MonthCellBody date={date} tasks={byDate.get(date) ?? NO_TASKS} shared={shared} />, [byDate, shared]);
+  return <MonthGrid className="calendar-month" month={anchor} today={today} weekStart={weekStart} system={system} onSelect={openDay} renderDay={renderDay} />;
 }
 
-export function MonthView(props: ViewProps) {
-  const { anchor, today, byDate, locale, weekStart, system } = props;
+function DayCountsBadge({ day }: { day: readonly Task[] | undefined }) {
+  const counts = dayCounts(day);
+  const label = tr('completed-value-remaining-value', { done: counts.done, pending: counts.pending });
   return (
-    <MonthGrid
-      className="calendar-month"
-      month={anchor}
-      today={today}
-      weekStart={weekStart}
-      system={system}
-      onSelect={props.openDay}
-      renderDay={(date) => (
-        <div className="month-cell-body">
-          <DayComposer compact date={date} label={fullDate(date, locale, system)} onCreate={props.create} />
-          {(byDate.get(date) ?? []).map((task) => props.card(task, { checkbox: false, compact: true }))}
-        </div>
-      )}
-    />
+    // The two numbers are drawn by the style sheet from the attributes: a year is 365 of these.
+    <span className={counts.done + counts.pending === 0 ? 'year-counts empty' : 'year-counts'} role="img" aria-label={label} title={label} data-done={counts.done} data-pending={counts.pending} />
   );
 }
 
-/** The year's wider layout: four mini-months to a row from this width on. */
-export const YEAR_WIDE_MIN = 780;
+interface MiniMonthProps {
+  month: CalendarDate;
+  layout: LayoutClass;
+  today: CalendarDate;
+  byDate: ReadonlyMap<CalendarDate, readonly Task[]>;
+  locale: string;
+  weekStart: WeekStart;
+  system: CalendarSystem;
+  openDay(date: CalendarDate): void;
+  openMonth(date: CalendarDate): void;
+}
 
-export function YearView(props: ViewProps) {
-  const { anchor, today, byDate, locale, weekStart, system } = props;
-  const root = useRef<HTMLDivElement>(null);
-  const [wide, setWide] = useState(false);
-  useLayoutEffect(() => {
-    const element = root.current;
-    if (!element || typeof ResizeObserver === 'undefined') return;
-    const observer = new ResizeObserver(() => setWide(element.getBoundingClientRect().width >= YEAR_WIDE_MIN));
-    observer.observe(element);
-    return () => observer.disconnect();
-  }, []);
+const MiniMonth = memo(function MiniMonth({ month, layout, today, byDate, locale, weekStart, system, openDay, openMonth }: MiniMonthProps) {
+  const renderDay = useCallback((date: CalendarDate) => (sameCalendarMonth(date, month, system) ? <DayCountsBadge day={byDate.get(date)} /> : null), [month, system, byDate]);
+  // In the narrow shell a press anywhere on the mini-month, its name and days included, opens the month.
+  const narrow = layout !== 'expanded';
+  return (
+    <section className="calendar-mini-month" onClick={narrow ? () => openMonth(month) : undefined}>
+      <button type="button" className="calendar-mini-title" onClick={narrow ? undefined : () => openMonth(month)}>
+        {capitalise(calendarMonthName(month, locale, system))}
+      </button>
+      <MonthGrid
+        compact
+        month={month}
+        today={today}
+        weekStart={weekStart}
+        system={system}
+        narrowWeekdays={layout === 'short'}
+        onSelect={narrow ? undefined : openDay}
+        renderDay={renderDay}
+      />
+    </section>
+  );
+});
+
+export function YearView({ anchor, layout, today, byDate, locale, weekStart, system, openDay, openMonth }: ViewProps) {
   const first = startOfCalendarYear(anchor, system);
   const months = Array.from({ length: 12 }, (_, i) => shiftCalendarMonth(first, i, system));
   return (
-    <div ref={root} className={wide ? 'calendar-year wide' : 'calendar-year'}>
-      {months.map((month) => (
-        <section key={month} className="calendar-mini-month">
-          <button type="button" className="calendar-mini-title" onClick={() => props.openMonth(month)}>
-            {capitalise(calendarMonthName(month, locale, system))}
-          </button>
-          <MonthGrid
-            compact
-            month={month}
-            today={today}
-            weekStart={weekStart}
-            system={system}
-            onSelect={props.openDay}
-            renderDay={(date) => {
-              if (!sameCalendarMonth(date, month, system)) return null;
-              const counts = dayCounts(byDate.get(date));
-              const label = tr('completed-value-remaining-value', { done: counts.done, pending: counts.pending });
-              return (
-                <span className={counts.done + counts.pending === 0 ? 'year-counts empty' : 'year-counts'} role="img" aria-label={label} title={label}>
-                  <span className="year-done">{counts.done}</span>
-                  <span className="year-pending">{counts.pending}</span>
-                </span>
-              );
-            }}
-          />
-        </section>
+    <div className="calendar-year">
+      {months.map((month, index) => (
+        // By place in the year: the next year's months take over these elements.
+        <MiniMonth key={index} month={month} layout={layout} today={today} byDate={byDate} locale={locale} weekStart={weekStart} system={system} openDay={openDay} openMonth={openMonth} />
       ))}
     </div>
   );

@@ -37,14 +37,16 @@ export const MonthGrid = memo(function MonthGrid({ month, selected, today, compa
           {name}
         </div>
       ))}
-      {dates.map((date) => {
+      {dates.map((date, index) => {
         const outside = !sameCalendarMonth(date, month, system);
         const cell = ['month-cell'];
         if (outside) cell.push('outside');
         if (date === today) cell.push('today');
         if (date === selected) cell.push('selected');
         return (
-          <div key={date} className={cell.join(' ')} data-calendar-date={date}>
+          // A compact grid's cells hold nothing of their own, so a new month takes over the old one's
+          // elements; the full grid's cells keep their date, and with it what is typed in them.
+          <div key={compact ? index : date} className={cell.join(' ')} data-calendar-date={date}>
             <button
               type="button"
               className="month-day"

@@ -96,14 +96,14 @@ export function monthGridDatesForSystem(month: CalendarDate, weekStart: WeekStar
 }
 
 /** The days a view shows in a calendar system. */
-export function calendarViewDates(view: CalendarView, anchor: CalendarDate, weekStart: WeekStart, system: CalendarSystem): CalendarDate[] {
-  if (system === 'gregorian') return datesForView(view, anchor, weekStart);
+export function calendarViewDates(view: CalendarView, anchor: CalendarDate, weekStart: WeekStart, system: CalendarSystem, weekDays?: number): CalendarDate[] {
+  if (system === 'gregorian') return datesForView(view, anchor, weekStart, weekDays);
   if (view === 'month') return monthGridDatesForSystem(anchor, weekStart, system);
   if (view === 'year') {
     const first = startOfCalendarYear(anchor, system);
     return dayRun(first, daysBetween(first, shiftCalendarMonth(first, 12, system)));
   }
-  return datesForView(view, anchor, weekStart);
+  return datesForView(view, anchor, weekStart, weekDays);
 }
 
 /** In the Latin Kazakh interface the platform would give Hijri months in Cyrillic. */

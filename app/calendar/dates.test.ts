@@ -6,6 +6,7 @@ import {
   addMonths,
   calendarPeriodTitle,
   datesForView,
+  NARROW_WEEK_DAYS,
   formatCalendarDate,
   formatShortDate,
   monthGridDates,
@@ -105,6 +106,8 @@ test('views: the 3-day view keeps the anchor in the middle, the week has 14 days
   expect(datesForView('3day', '2026-03-01', 'monday')).toEqual(['2026-02-28', '2026-03-01', '2026-03-02']);
   const week = datesForView('week', '2026-03-05', 'sunday');
   expect([week.length, week[0], week[13]]).toEqual([14, '2026-03-01', '2026-03-14']);
+  // The narrow shell's week: the seven days of the anchor's week.
+  expect(datesForView('week', '2026-03-05', 'monday', NARROW_WEEK_DAYS)).toEqual(['2026-03-02', '2026-03-03', '2026-03-04', '2026-03-05', '2026-03-06', '2026-03-07', '2026-03-08']);
   expect(datesForView('year', '2024-07-01', 'monday')).toHaveLength(366);
 });
 

@@ -122,14 +122,18 @@ export function daysBetween(a: CalendarDate, b: CalendarDate): number {
 }
 
 /** The days a view shows: the 3-day view keeps the anchor in the middle, so yesterday stays in sight. */
-export function datesForView(view: CalendarView, anchor: CalendarDate, weekStart: WeekStart): CalendarDate[] {
+/** The desktop week shows two weeks; the narrow shell's one, scrolling sideways. */
+export const DESKTOP_WEEK_DAYS = 14;
+export const NARROW_WEEK_DAYS = 7;
+
+export function datesForView(view: CalendarView, anchor: CalendarDate, weekStart: WeekStart, weekDays: number = DESKTOP_WEEK_DAYS): CalendarDate[] {
   switch (view) {
     case 'day':
       return [anchor];
     case '3day':
       return dayRun(addDays(anchor, -1), 3);
     case 'week':
-      return dayRun(startOfWeek(anchor, weekStart), 14);
+      return dayRun(startOfWeek(anchor, weekStart), weekDays);
     case 'month':
       return monthGridDates(anchor, weekStart);
     case 'year': {

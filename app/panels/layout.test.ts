@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, test } from 'vitest';
 import { installLocalStorage } from '../testing/localStorage';
-import { HIDDEN_PANELS_KEY, HIDDEN_VIEWS_KEY, classifyLayout, readHiddenPanels, readHiddenViews, subscribeHiddenViews, toggleHiddenView, togglePanel, writeHiddenPanels } from './layout';
+import { HIDDEN_PANELS_KEY, HIDDEN_VIEWS_KEY, classifyLayout, layoutConditionsToApply, readHiddenPanels, readHiddenViews, subscribeHiddenViews, toggleHiddenView, togglePanel, writeHiddenPanels } from './layout';
 
 beforeEach(() => {
   installLocalStorage();
@@ -63,5 +63,17 @@ describe('hidden columns', () => {
     toggleHiddenView('calendar');
     expect(told).toBe(2);
     expect(readHiddenViews().size).toBe(0);
+  });
+});
+
+describe('layout conditions held while typing', () => {
+  const at = (narrow: boolean, short: boolean, width: number) => ({ narrow, wideEnough: width >= 600, short, width });
+  test.each([
+    ['nobody types: the new reading applies', at(true, false, 800), at(true, true, 800), false, at(true, true, 800)],
+    ['typing, same width: short is held', at(true, false, 800), at(true, true, 800), true, at(true, false, 800)],
+    ['typing, same width: narrow is held', at(true, true, 800), at(false, false, 800), true, at(true, true, 800)],
+    ['typing, the device turned: applies at once', at(true, false, 800), at(true, true, 900), true, at(true, true, 900)],
+  ] as const)('%s', (_, applied, measured, typing, expected) => {
+    expect(layoutConditionsToApply(applied, measured, typing)).toEqual(expected);
   });
 });

@@ -18,6 +18,24 @@ export function classifyLayout(narrow: boolean, wideEnough: boolean, short: bool
   return short ? 'short' : 'tall';
 }
 
+/** The three conditions of the layout class and the window width they were read at. */
+export interface LayoutConditions {
+  narrow: boolean;
+  wideEnough: boolean;
+  short: boolean;
+  width: number;
+}
+
+/**
+ * The conditions to apply after a new reading: while someone types and the width stays, the
+ * narrow and short conditions are held (an on-screen keyboard changes only the height); a new
+ * width (the device turned) applies at once.
+ */
+export function layoutConditionsToApply(applied: LayoutConditions, measured: LayoutConditions, typing: boolean): LayoutConditions {
+  if (!typing || measured.width !== applied.width) return measured;
+  return { ...measured, narrow: applied.narrow, short: applied.short };
+}
+
 export const HIDDEN_PANELS_KEY = 'zeku:hiddenPanels';
 export const HIDDEN_VIEWS_KEY = 'zeku:hiddenViews';
 

@@ -8,6 +8,7 @@ import { useTestApp } from './support/testBuild';
 import { editorText, newNote, openWorkspace } from './support/workspace';
 import { mouseDrag, pointIn } from './support/pointer';
 import { addTasks, seedTasks, storedTask, taskRow, updateTask } from './support/tasks';
+import { calendarToolbar, chooseView, periodTitle } from './support/calendar';
 
 const app = useTestApp();
 
@@ -19,21 +20,7 @@ const calCard = (page: Page, title: string): Locator =>
   page.locator('[data-testid="calendar"] .calendar-body [data-calendar-task-id]').filter({ has: page.locator('.card-title').getByText(title, { exact: true }) });
 const dayTitles = (page: Page, date: string) => day(page, date).locator('.card-title').allTextContents();
 const shelfTitles = (page: Page, shelf: string) => page.locator(`[data-shelf="${shelf}"] .card-title`).allTextContents();
-const toolbar = (page: Page) => page.getByTestId('calendar-toolbar');
-const periodTitle = (page: Page) => page.getByTestId('calendar-title').textContent();
-
-/** Picks a view from the tabs, or from their menu where the header is too narrow for them. */
-async function chooseView(page: Page, view: string): Promise<void> {
-  const folded = toolbar(page).getByRole('button', { name: 'Calendar view' });
-  if ((await folded.count()) > 0) {
-    await folded.click();
-    await page.getByRole('menuitemradio', { name: view, exact: true }).click();
-    await expect.poll(() => folded.textContent()).toContain(view);
-  } else {
-    await toolbar(page).getByRole('button', { name: view, exact: true }).click();
-    await expect.poll(() => toolbar(page).getByRole('button', { name: view, exact: true }).getAttribute('aria-pressed')).toBe('true');
-  }
-}
+const toolbar = calendarToolbar;
 
 async function openCalendar(page: Page, view: string): Promise<void> {
   await page.getByRole('button', { name: 'Open calendar' }).click();
@@ -354,6 +341,52 @@ test('from 31 January the month view moves to February and the day view then sho
     await chooseView(page, 'Year');
     await page.getByRole('button', { name: 'April', exact: true }).click();
     await expect.poll(() => periodTitle(page)).toBe('April 2026');
+    expect(errors).toEqual([]);
+  } finally {
+    await context.close();
+  }
+}, 90_000);
+
+test('a day of many cards draws what its box shows and the rest as it scrolls; a card moved there by the keyboard keeps the focus, and Tab walks on through the day', async () => {
+  const profile = app.newProfile('zeku-calendar-many-');
+  const { context, page, errors } = await openWorkspace(app.url, profile, { clock: MORNING });
+  try {
+    const titles = Array.from({ length: 60 }, (_, i) => `Busy ${String(i + 1).padStart(2, '0')}`);
+    await seedTasks(page, [{ title: 'Mover', due: '2026-03-04' }, ...titles.map((title) => ({ title, due: '2026-03-05' }))]);
+    await openCalendar(page, '3 days');
+    const busy = day(page, '2026-03-05');
+    await expect.poll(() => dayTitles(page, '2026-03-05').then((shown) => shown.length)).toBeGreaterThan(5);
+    const drawn = await dayTitles(page, '2026-03-05');
+    // Only a screenful and a little more, in the day's order; the box still scrolls to the rest.
+    expect(drawn.length).toBeLessThan(60);
+    expect(drawn).toEqual(titles.slice(0, drawn.length));
+    const box = busy.locator('.calendar-day-cards');
+    expect(await box.evaluate((element) => element.scrollHeight > element.clientHeight)).toBe(true);
+
+    // Tab from the first card walks card by card (and checkbox by checkbox) past the ones first drawn.
+    await calCard(page, 'Busy 01').focus();
+    const target = titles[drawn.length + 2];
+    let reached: string | null | undefined = 'Busy 01';
+    for (let presses = 0; presses < 3 * (drawn.length + 3) && reached !== target; presses++) {
+      await page.keyboard.press('Tab');
+      reached = await page.evaluate(() => document.activeElement?.closest('[data-calendar-task-id]')?.querySelector('.card-title')?.textContent);
+    }
+    expect(reached).toBe(target);
+
+    // The projection puts a newcomer last: far below the drawn cards, and still it takes the focus.
+    await calCard(page, 'Mover').focus();
+    await page.keyboard.press('ArrowRight');
+    await expect.poll(async () => (await storedTask(page, 'Mover'))?.due).toBe('2026-03-05');
+    await expect.poll(() => page.evaluate(() => document.activeElement?.querySelector('.card-title')?.textContent)).toBe('Mover');
+    expect(await page.evaluate(() => document.activeElement?.closest('[data-calendar-date]')?.getAttribute('data-calendar-date'))).toBe('2026-03-05');
+
+    // Scrolled to its end, the day shows every card in order.
+    await expect
+      .poll(async () => {
+        await box.evaluate((element) => element.scrollTo(0, element.scrollHeight));
+        return dayTitles(page, '2026-03-05');
+      })
+      .toEqual([...titles, 'Mover']);
     expect(errors).toEqual([]);
   } finally {
     await context.close();
