@@ -201,6 +201,10 @@ void Server::accept() {
         beast::error_code ignored;
         socket.close(ignored);
       } else {
+        // Every message is one whole write and should leave at once, not wait for the peer's
+        // delayed acknowledgement of the previous one.
+        beast::error_code ignored;
+        socket.set_option(tcp::no_delay(true), ignored);
         std::make_shared<Session>(std::move(socket), *this)->start();
       }
     }
