@@ -47,8 +47,11 @@ Peer* Relay::finish(PeerId id, std::int64_t bytes) {
   const bool was_saturated = saturated(*peer);
   state.waiting_bytes -= bytes;
   state.waiting_operations -= 1;
-  if (was_saturated && !saturated(*peer)) peer->resume();
-  return peer;
+  if (!was_saturated || saturated(*peer)) return peer;
+  peer->resume();
+  // Looked up again: resuming is the peer's own business and must not leave a stale pointer here.
+  found = by_id_.find(id);
+  return found == by_id_.end() ? nullptr : found->second;
 }
 
 bool Relay::saturated(Peer& peer) const {
