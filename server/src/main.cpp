@@ -1,5 +1,6 @@
 // zeku-sync-server: stores and relays sync updates without reading them.
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/signal_set.hpp>
 #include <csignal>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include "relay.hpp"
 #include "server.hpp"
 #include "sqlite_storage.hpp"
+#include "storage_queue.hpp"
 #include "tokens.hpp"
 
 using namespace zeku::sync;
@@ -42,8 +44,12 @@ int main(int argc, char** argv) {
   if (!storage.ok()) return fail(storage.error());
 
   const TokenSet token_set(tokens.value());
-  Relay relay(*storage.value(), RelayLimits{config.max_update_bytes, config.quota_bytes});
+  // Declared before the queue: the writer thread hands results to it until the queue is gone.
   boost::asio::io_context io;
+  StorageQueue queue(*storage.value(), config.quota_bytes, [&io](std::function<void()> done) { boost::asio::post(io, std::move(done)); });
+  RelayLimits relay_limits;
+  relay_limits.max_update_bytes = config.max_update_bytes;
+  Relay relay(queue, relay_limits);
   ServerLimits limits{config.max_connections, config.max_queued_bytes,
                       static_cast<std::uint64_t>(config.max_update_bytes) / 3 * 4 * 4 + 64 * 1024};
   Server server(io, relay, token_set, limits);
@@ -56,6 +62,8 @@ int main(int argc, char** argv) {
 
   std::cout << "zeku-sync-server ready on " << endpoint.value().address().to_string() << ":" << endpoint.value().port() << std::endl;
   io.run();
+  // Whatever was still queued is stored before the process ends.
+  queue.wait_idle();
   std::cout << "zeku-sync-server stopped" << std::endl;
   return 0;
 }

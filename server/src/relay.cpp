@@ -18,41 +18,71 @@ void Relay::receive(Peer& peer, const std::string& ns, std::string_view text) {
     send(peer, pong_message());
     return;
   }
-  if (auto* p = std::get_if<Push>(&*message)) {
-    push(peer, ns, std::move(*p));
-    return;
-  }
-  // Everything else reads or rewrites stored state: waiting pushes go first, so a catch-up covers
-  // them and a snapshot's clock is judged against them.
-  flush();
+  if (auto* p = std::get_if<Push>(&*message)) push(peer, ns, std::move(*p));
   if (auto* s = std::get_if<Subscribe>(&*message)) subscribe(peer, ns, *s);
   if (auto* s = std::get_if<Snap>(&*message)) snap(peer, ns, *s);
+}
+
+Relay::Known& Relay::known(Peer& peer) {
+  auto [found, added] = peers_.try_emplace(&peer);
+  if (added) {
+    found->second.id = next_id_++;
+    by_id_[found->second.id] = &peer;
+  }
+  return found->second;
+}
+
+Relay::PeerId Relay::begin(Peer& peer, std::int64_t bytes) {
+  Known& state = known(peer);
+  state.waiting_bytes += bytes;
+  state.waiting_operations += 1;
+  return state.id;
+}
+
+Peer* Relay::finish(PeerId id, std::int64_t bytes) {
+  auto found = by_id_.find(id);
+  if (found == by_id_.end()) return nullptr;
+  Peer* peer = found->second;
+  Known& state = peers_.at(peer);
+  const bool was_saturated = saturated(*peer);
+  state.waiting_bytes -= bytes;
+  state.waiting_operations -= 1;
+  if (!was_saturated || saturated(*peer)) return peer;
+  peer->resume();
+  // Looked up again: resuming is the peer's own business and must not leave a stale pointer here.
+  found = by_id_.find(id);
+  return found == by_id_.end() ? nullptr : found->second;
+}
+
+bool Relay::saturated(Peer& peer) const {
+  auto found = peers_.find(&peer);
+  if (found == peers_.end()) return false;
+  return found->second.waiting_bytes > limits_.max_waiting_bytes || found->second.waiting_operations >= limits_.max_waiting_operations;
 }
 
 void Relay::subscribe(Peer& peer, const std::string& ns, const Subscribe& message) {
   // A cursor that is not a whole non-negative number replays from the start.
   const double since = message.since;
   const Clock cursor = std::isfinite(since) && since > 0 && since < 9.0e15 ? static_cast<Clock>(since) : 0;
-  Outcome<CatchUp> read = storage_.catch_up(ns, message.doc, cursor);
-  if (!read.ok()) {
-    send(peer, error_message(std::string(kStorageFailed), message.doc, message.request_id));
-    return;
-  }
-  // Registered in the same step as the read: the live stream starts exactly after it.
-  DocKey key{ns, message.doc};
-  subscribers_[key].insert(&peer);
-  subscriptions_[&peer].insert(key);
-  const CatchUp& state = read.value();
-  send(peer, sync_message(message.doc, state.latest, state.updates, message.request_id, state.journal));
+  const PeerId id = begin(peer, 0);
+  // The read sees every push queued before it; the subscription is registered when its answer comes
+  // back, after those pushes were relayed and before any later one is: no gap and no repeat.
+  queue_.catch_up(ns, message.doc, cursor, [this, id, key = DocKey{ns, message.doc}, request_id = message.request_id](Outcome<CatchUp> read) {
+    subscribed(id, key, request_id, read);
+  });
 }
 
-std::optional<std::int64_t> Relay::used(const std::string& ns) {
-  auto found = used_.find(ns);
-  if (found != used_.end()) return found->second;
-  Outcome<std::int64_t> read = storage_.used_bytes(ns);
-  if (!read.ok()) return std::nullopt;
-  used_[ns] = read.value();
-  return read.value();
+void Relay::subscribed(PeerId id, DocKey key, const std::optional<std::string>& request_id, const Outcome<CatchUp>& read) {
+  Peer* peer = finish(id, 0);
+  if (!peer) return;
+  if (!read.ok()) {
+    send(*peer, error_message(std::string(kStorageFailed), key.second, request_id));
+    return;
+  }
+  peers_.at(peer).subscriptions.insert(key);
+  subscribers_[key].insert(peer);
+  const CatchUp& state = read.value();
+  send(*peer, sync_message(key.second, state.latest, state.updates, request_id, state.journal));
 }
 
 void Relay::push(Peer& peer, const std::string& ns, Push message) {
@@ -61,81 +91,57 @@ void Relay::push(Peer& peer, const std::string& ns, Push message) {
   std::optional<std::string> bytes = base64_decode(message.payload);
   if (!bytes) return refuse(kBadPayload);
   const auto size = static_cast<std::int64_t>(bytes->size());
-  if (limits_.quota_bytes > 0) {
-    std::optional<std::int64_t> held = used(ns);
-    if (!held) return refuse(kStorageFailed);
-    if (*held + pending_bytes_[ns] + size > limits_.quota_bytes) return refuse(kAccountFull);
-  }
-  pending_bytes_[ns] += size;
-  pending_.push_back(Pending{&peer, Append{ns, std::move(message.doc), std::move(*bytes)}, std::move(message.request_id)});
+  const PeerId id = begin(peer, size);
+  queue_.append(Append{ns, std::move(message.doc), std::move(*bytes)},
+                [this, id, size, request_id = std::move(message.request_id)](const Append& entry, const Outcome<Clock>& clock) {
+                  finish(id, size);
+                  stored(id, request_id, entry, clock);
+                });
 }
 
-void Relay::flush() {
-  if (pending_.empty()) return;
-  std::vector<Pending> batch;
-  batch.swap(pending_);
-  pending_bytes_.clear();
-  std::vector<Append> entries;
-  entries.reserve(batch.size());
-  for (Pending& item : batch) entries.push_back(std::move(item.entry));
-  Outcome<std::vector<Clock>> stored = storage_.append(entries);
-  if (!stored.ok()) {
-    // Nothing of the batch was stored: every pusher hears so, nobody receives an update.
-    for (std::size_t i = 0; i < batch.size(); ++i) {
-      if (batch[i].peer) send(*batch[i].peer, error_message(std::string(kStorageFailed), entries[i].doc, batch[i].request_id));
-    }
+void Relay::stored(PeerId id, const std::optional<std::string>& request_id, const Append& entry, const Outcome<Clock>& clock) {
+  auto found = by_id_.find(id);
+  Peer* pusher = found == by_id_.end() ? nullptr : found->second;
+  if (!clock.ok()) {
+    // Refused by the quota or not stored at all: only the pusher hears, nobody receives an update.
+    if (pusher) send(*pusher, error_message(clock.error(), entry.doc, request_id));
     return;
   }
-  for (std::size_t i = 0; i < batch.size(); ++i) {
-    const Append& entry = entries[i];
-    const Clock clock = stored.value()[i];
-    if (auto found = used_.find(entry.ns); found != used_.end()) found->second += static_cast<std::int64_t>(entry.bytes.size());
-    Peer* pusher = batch[i].peer;
-    if (pusher) send(*pusher, ack_message(entry.doc, clock, batch[i].request_id));
-    auto subscribers = subscribers_.find(DocKey{entry.ns, entry.doc});
-    if (subscribers == subscribers_.end()) continue;
-    // One copy of the text for every subscriber; the pusher already has its own edit.
-    auto update = std::make_shared<const std::string>(update_message(entry.doc, clock, entry.bytes));
-    for (Peer* subscriber : subscribers->second) {
-      if (subscriber != pusher) subscriber->deliver(update);
-    }
+  if (pusher) send(*pusher, ack_message(entry.doc, clock.value(), request_id));
+  auto subscribers = subscribers_.find(DocKey{entry.ns, entry.doc});
+  if (subscribers == subscribers_.end()) return;
+  // One copy of the text for every subscriber; the pusher already has its own edit.
+  auto update = std::make_shared<const std::string>(update_message(entry.doc, clock.value(), entry.bytes));
+  for (Peer* subscriber : subscribers->second) {
+    if (subscriber != pusher) subscriber->deliver(update);
   }
 }
 
 void Relay::snap(Peer& peer, const std::string& ns, const Snap& message) {
   // A refused snapshot costs nothing: the journal it would have replaced stays. It is not answered,
   // because two devices folding at the same clock is ordinary and no alarm.
-  (void)peer;
   const double clock = message.clock;
   if (!std::isfinite(clock) || clock != std::floor(clock) || clock <= 0 || clock > 9.0e15) return;
   if (static_cast<std::int64_t>(base64_decoded_size(message.payload)) > limits_.max_update_bytes) return;
   std::optional<std::string> bytes = base64_decode(message.payload);
   if (!bytes) return;
-  std::int64_t room = INT64_MAX;
-  if (limits_.quota_bytes > 0) {
-    std::optional<std::int64_t> held = used(ns);
-    if (!held) return;
-    room = limits_.quota_bytes - *held;
-  }
-  Outcome<SnapshotResult> result = storage_.snapshot(ns, message.doc, static_cast<Clock>(clock), *bytes, room);
-  if (result.ok() && result.value() == SnapshotResult::accepted) used_.erase(ns);
+  const auto size = static_cast<std::int64_t>(bytes->size());
+  const PeerId id = begin(peer, size);
+  queue_.snapshot(ns, message.doc, static_cast<Clock>(clock), std::move(*bytes), [this, id, size](const Outcome<SnapshotResult>&) { finish(id, size); });
 }
 
 void Relay::leave(Peer& peer) {
-  auto found = subscriptions_.find(&peer);
-  if (found != subscriptions_.end()) {
-    for (const DocKey& key : found->second) {
-      auto subscribers = subscribers_.find(key);
-      if (subscribers == subscribers_.end()) continue;
-      subscribers->second.erase(&peer);
-      if (subscribers->second.empty()) subscribers_.erase(subscribers);
-    }
-    subscriptions_.erase(found);
+  auto found = peers_.find(&peer);
+  if (found == peers_.end()) return;
+  for (const DocKey& key : found->second.subscriptions) {
+    auto subscribers = subscribers_.find(key);
+    if (subscribers == subscribers_.end()) continue;
+    subscribers->second.erase(&peer);
+    if (subscribers->second.empty()) subscribers_.erase(subscribers);
   }
-  // Its waiting pushes are still stored: the bytes arrived whole; only the acknowledgement is lost.
-  for (Pending& item : pending_) {
-    if (item.peer == &peer) item.peer = nullptr;
-  }
+  // Its queued pushes are still stored: the bytes arrived whole; only the answers are dropped.
+  by_id_.erase(found->second.id);
+  peers_.erase(found);
 }
 
 }  // namespace zeku::sync

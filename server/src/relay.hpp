@@ -1,7 +1,9 @@
 // The relay: documents per namespace, their subscribers, and the order of everything sent. It owns
-// no sockets; a peer is anything that can be handed a message. Pushes that arrive together are
-// stored in one durable transaction (`flush`) and only then acknowledged and relayed, in clock order,
-// so every subscriber sees each lower clock before a higher `ack` or `update`.
+// no sockets; a peer is anything that can be handed a message. Storage work goes through the
+// storage queue in the order it arrived; its results come back on this relay's thread in that same
+// order, and only then are pushes acknowledged and relayed, subscribers registered and catch-ups
+// sent. So every subscriber sees each lower clock before a higher `ack` or `update`, and a
+// subscription starts exactly where its catch-up ends.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +17,7 @@
 #include <vector>
 
 #include "messages.hpp"
-#include "storage.hpp"
+#include "storage_queue.hpp"
 
 namespace zeku::sync {
 
@@ -23,55 +25,64 @@ class Peer {
  public:
   virtual ~Peer() = default;
   virtual void deliver(std::shared_ptr<const std::string> message) = 0;
+  /** The peer's storage work went below the limits again: it may read more. */
+  virtual void resume() {}
 };
 
 struct RelayLimits {
   /** Largest decoded payload of one push or snapshot. */
   std::int64_t max_update_bytes = 8 * 1024 * 1024;
-  /** Bytes a namespace may hold; 0 for no limit. */
-  std::int64_t quota_bytes = 0;
+  /** Storage work one peer may have waiting before its messages stop being read. */
+  std::int64_t max_waiting_bytes = 16 * 1024 * 1024;
+  std::int64_t max_waiting_operations = 1024;
 };
 
-inline constexpr std::string_view kAccountFull = "account-full";
 inline constexpr std::string_view kUpdateTooLarge = "update-too-large";
 inline constexpr std::string_view kBadMessage = "bad-message";
 inline constexpr std::string_view kBadPayload = "bad-payload";
-inline constexpr std::string_view kStorageFailed = "storage-failed";
 
 class Relay {
  public:
-  Relay(Storage& storage, RelayLimits limits) : storage_(storage), limits_(limits) {}
+  Relay(StorageQueue& queue, RelayLimits limits) : queue_(queue), limits_(limits) {}
 
   /** Handles one text message of a peer authenticated into `ns`. */
   void receive(Peer& peer, const std::string& ns, std::string_view text);
-  /** Stores every waiting push in one transaction, then acknowledges and relays them in order. */
-  void flush();
-  bool has_pending() const { return !pending_.empty(); }
-  /** Forgets a peer that went away: its subscriptions and its place in waiting pushes. */
+  /** Whether the peer has so much storage work waiting that its messages should not be read now. */
+  bool saturated(Peer& peer) const;
+  /** Forgets a peer that went away: its subscriptions and the answers still owed to it. */
   void leave(Peer& peer);
+  /** Runs `done` once everything asked of storage so far is done and answered. */
+  void drain(std::function<void()> done) { queue_.barrier(std::move(done)); }
 
  private:
   using DocKey = std::pair<std::string, std::string>;
-  struct Pending {
-    Peer* peer;
-    Append entry;
-    std::optional<std::string> request_id;
+  using PeerId = std::uint64_t;
+  struct Known {
+    // Answers owed travel with this id, never with the pointer: a peer may leave before they come.
+    PeerId id = 0;
+    std::int64_t waiting_bytes = 0;
+    std::int64_t waiting_operations = 0;
+    std::set<DocKey> subscriptions;
   };
 
+  Known& known(Peer& peer);
+  /** Counts the peer's new storage work; its id for the answer. */
+  PeerId begin(Peer& peer, std::int64_t bytes);
+  /** Settles one piece of work of that peer; the peer, when it is still here. */
+  Peer* finish(PeerId id, std::int64_t bytes);
   void subscribe(Peer& peer, const std::string& ns, const Subscribe& message);
+  void subscribed(PeerId id, DocKey key, const std::optional<std::string>& request_id, const Outcome<CatchUp>& read);
   void push(Peer& peer, const std::string& ns, Push message);
+  void stored(PeerId id, const std::optional<std::string>& request_id, const Append& entry, const Outcome<Clock>& clock);
   void snap(Peer& peer, const std::string& ns, const Snap& message);
-  /** Bytes the namespace holds, read once from storage and then kept up to date here. */
-  std::optional<std::int64_t> used(const std::string& ns);
   void send(Peer& peer, std::string message);
 
-  Storage& storage_;
+  StorageQueue& queue_;
   RelayLimits limits_;
+  PeerId next_id_ = 1;
+  std::unordered_map<Peer*, Known> peers_;
+  std::unordered_map<PeerId, Peer*> by_id_;
   std::map<DocKey, std::set<Peer*>> subscribers_;
-  std::unordered_map<Peer*, std::set<DocKey>> subscriptions_;
-  std::vector<Pending> pending_;
-  std::map<std::string, std::int64_t> used_;
-  std::map<std::string, std::int64_t> pending_bytes_;
 };
 
 }  // namespace zeku::sync

@@ -57,6 +57,12 @@ class Session final : public std::enable_shared_from_this<Session>, public Peer 
     if (queue_.size() == 1) write_next();
   }
 
+  void resume() override {
+    if (!paused_) return;
+    std::shared_ptr<Session> self = std::move(paused_);
+    if (!closing_) read_next();
+  }
+
   void shut() {
     closing_ = true;
     beast::error_code ignored;
@@ -65,9 +71,13 @@ class Session final : public std::enable_shared_from_this<Session>, public Peer 
     } else {
       stream_.socket().close(ignored);
     }
+    // Let go of a paused session later, never while the relay may be walking its peers.
+    if (paused_) asio::post(stream_executor(), [self = std::move(paused_)] {});
   }
 
  private:
+  asio::any_io_executor stream_executor() { return ws_ ? ws_->get_executor() : stream_.get_executor(); }
+
   std::string_view target() const { return std::string_view(request_.target().data(), request_.target().size()); }
 
   void on_request(beast::error_code ec) {
@@ -111,9 +121,14 @@ class Session final : public std::enable_shared_from_this<Session>, public Peer 
       const std::string text = beast::buffers_to_string(buffer_.data());
       buffer_.consume(buffer_.size());
       server_.relay().receive(*this, ns_, text);
-      server_.schedule_flush();
     } else {
       buffer_.consume(buffer_.size());
+    }
+    // A peer whose storage work piles up is not read until the queue catches up: the socket's own
+    // flow control then slows it down. Held here meanwhile, since no read keeps it alive.
+    if (server_.relay().saturated(*this)) {
+      paused_ = shared_from_this();
+      return;
     }
     read_next();
   }
@@ -158,6 +173,7 @@ class Session final : public std::enable_shared_from_this<Session>, public Peer 
   std::deque<std::shared_ptr<const std::string>> queue_;
   std::int64_t queued_ = 0;
   bool closing_ = false;
+  std::shared_ptr<Session> paused_;
 };
 
 Server::Server(asio::io_context& io, Relay& relay, const TokenSet& tokens, ServerLimits limits)
@@ -185,6 +201,10 @@ void Server::accept() {
         beast::error_code ignored;
         socket.close(ignored);
       } else {
+        // Every message is one whole write and should leave at once, not wait for the peer's
+        // delayed acknowledgement of the previous one.
+        beast::error_code ignored;
+        socket.set_option(tcp::no_delay(true), ignored);
         std::make_shared<Session>(std::move(socket), *this)->start();
       }
     }
@@ -192,22 +212,14 @@ void Server::accept() {
   });
 }
 
-void Server::schedule_flush() {
-  if (flush_posted_) return;
-  flush_posted_ = true;
-  // Runs after the messages already read in this turn: pushes that arrived together commit together.
-  asio::post(io_, [this] {
-    flush_posted_ = false;
-    relay_.flush();
-  });
-}
-
 void Server::stop() {
   stopped_ = true;
   beast::error_code ignored;
   acceptor_.close(ignored);
-  relay_.flush();
-  for (Session* session : std::set<Session*>(sessions_)) session->shut();
+  // Pushes already read are stored and acknowledged before the sockets close.
+  relay_.drain([this] {
+    for (Session* session : std::set<Session*>(sessions_)) session->shut();
+  });
 }
 
 }  // namespace zeku::sync

@@ -27,14 +27,13 @@ class Server {
  public:
   Server(boost::asio::io_context& io, Relay& relay, const TokenSet& tokens, ServerLimits limits);
   Outcome<boost::asio::ip::tcp::endpoint> listen(const std::string& host, std::uint16_t port);
-  /** Stops accepting, stores what is waiting, and closes every connection. */
+  /** Stops accepting, and closes every connection once what was asked of storage is done and answered. */
   void stop();
 
   // For sessions.
   Relay& relay() { return relay_; }
   const TokenSet& tokens() const { return tokens_; }
   const ServerLimits& limits() const { return limits_; }
-  void schedule_flush();
   void enter(Session* session) { sessions_.insert(session); }
   void leave(Session* session) { sessions_.erase(session); }
 
@@ -47,7 +46,6 @@ class Server {
   const TokenSet& tokens_;
   ServerLimits limits_;
   std::set<Session*> sessions_;
-  bool flush_posted_ = false;
   bool stopped_ = false;
 };
 

@@ -2,6 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 namespace zeku::sync {
@@ -85,7 +88,71 @@ constexpr const char* kSchema =
     "  ns TEXT NOT NULL, doc TEXT NOT NULL, clock INTEGER NOT NULL, payload BLOB NOT NULL,"
     "  PRIMARY KEY (ns, doc, clock));";
 
+struct CloseConnection {
+  void operator()(sqlite3* db) const { sqlite3_close(db); }
+};
+using Connection = std::unique_ptr<sqlite3, CloseConnection>;
+
+// SQLite's own default: a checkpoint once the WAL holds this many pages.
+constexpr int kCheckpointPages = 1000;
+// Should the checkpoint thread fall this far behind, commits checkpoint again themselves.
+constexpr int kInlineCheckpointPages = 64 * kCheckpointPages;
+
 }  // namespace
+
+class SqliteStorage::Checkpointer {
+ public:
+  explicit Checkpointer(Connection db) : db_(std::move(db)), thread_([this] { run(); }) {}
+  ~Checkpointer() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+  }
+  Checkpointer(const Checkpointer&) = delete;
+  Checkpointer& operator=(const Checkpointer&) = delete;
+
+  void request() {
+    {
+      std::lock_guard lock(mutex_);
+      wanted_ = true;
+    }
+    wake_.notify_one();
+  }
+
+  /** Called by SQLite after every commit of the writing connection, with the WAL's size. */
+  static int on_commit(void* self, sqlite3* writer, const char*, int pages) {
+    if (pages >= kInlineCheckpointPages) {
+      sqlite3_wal_checkpoint_v2(writer, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    } else if (pages >= kCheckpointPages) {
+      static_cast<Checkpointer*>(self)->request();
+    }
+    return SQLITE_OK;
+  }
+
+ private:
+  void run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [this] { return stopping_ || wanted_; });
+      if (stopping_) return;
+      wanted_ = false;
+      lock.unlock();
+      // Passive: never blocks the writer; the WAL starts over once a checkpoint got through it all.
+      sqlite3_wal_checkpoint_v2(db_.get(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+      lock.lock();
+    }
+  }
+
+  Connection db_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool wanted_ = false;
+  bool stopping_ = false;
+  std::thread thread_;
+};
 
 Outcome<std::unique_ptr<SqliteStorage>> SqliteStorage::open(const std::string& path) {
   sqlite3* db = nullptr;
@@ -98,10 +165,26 @@ Outcome<std::unique_ptr<SqliteStorage>> SqliteStorage::open(const std::string& p
   std::unique_ptr<SqliteStorage> storage(new SqliteStorage(db));
   sqlite3_busy_timeout(db, 5000);
   if (auto status = storage->exec(kSchema); !status.ok()) return Failure{"cannot prepare the database " + path + ": " + status.error()};
+  sqlite3* second = nullptr;
+  const int opened = sqlite3_open_v2(path.c_str(), &second, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  Connection checkpoints(second);
+  if (opened != SQLITE_OK) return Failure{"cannot open the database " + path + " twice: " + (second ? sqlite3_errmsg(second) : sqlite3_errstr(opened))};
+  if (sqlite3_exec(second, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    return Failure{"cannot prepare the database " + path + ": " + sqlite3_errmsg(second)};
+  }
+  storage->checkpointer_ = std::make_unique<Checkpointer>(std::move(checkpoints));
+  // Replaces SQLite's own automatic checkpoint, which would run inside the commit.
+  sqlite3_wal_hook(db, &Checkpointer::on_commit, storage->checkpointer_.get());
   return storage;
 }
 
-SqliteStorage::~SqliteStorage() { sqlite3_close(db_); }
+SqliteStorage::SqliteStorage(sqlite3* db) : db_(db) {}
+
+SqliteStorage::~SqliteStorage() {
+  sqlite3_wal_hook(db_, nullptr, nullptr);
+  checkpointer_.reset();
+  sqlite3_close(db_);
+}
 
 Status SqliteStorage::exec(const char* sql) {
   char* error = nullptr;

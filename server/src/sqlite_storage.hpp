@@ -1,4 +1,6 @@
-// The embedded storage: one SQLite database in WAL mode, every commit synced before it returns.
+// The embedded storage: one SQLite database in WAL mode, every commit synced before it returns. The
+// WAL is copied back into the database by a thread and connection of its own, so a commit waits
+// only for its own sync, never for a checkpoint's.
 #pragma once
 
 #include <memory>
@@ -27,9 +29,11 @@ class SqliteStorage final : public Storage {
   Outcome<std::int64_t> used_bytes(const std::string& ns) override;
 
  private:
-  explicit SqliteStorage(sqlite3* db) : db_(db) {}
+  class Checkpointer;
+  explicit SqliteStorage(sqlite3* db);
   Status exec(const char* sql);
   sqlite3* db_;
+  std::unique_ptr<Checkpointer> checkpointer_;
 };
 
 }  // namespace zeku::sync

@@ -176,6 +176,77 @@ TEST_F(ProcessTest, ConcurrentPushersOverSocketsSeeEveryLowerClockFirst) {
   for (const auto& failure : failures) EXPECT_EQ(failure, "");
 }
 
+TEST_F(ProcessTest, SubscribersJoiningDuringAFloodOfPushesGetTheJournalWithoutGapOrRepeat) {
+  start();
+  constexpr int kPushers = 4;
+  constexpr int kPushes = 200;
+  constexpr int kTotal = kPushers * kPushes;
+  std::vector<std::thread> threads;
+  std::vector<std::string> failures(kPushers);
+  for (int i = 0; i < kPushers; ++i) {
+    threads.emplace_back([&, i] {
+      WsClient client(server.port, kToken);
+      for (int k = 0; k < kPushes; ++k) {
+        client.send(push("flood", std::string("c").append(std::to_string(i)).append("-").append(std::to_string(k)), std::to_string(k)));
+      }
+      int acks = 0;
+      while (acks < kPushes) {
+        auto message = client.receive(10000);
+        if (!message) {
+          failures[i] = "acks: " + std::to_string(acks);
+          return;
+        }
+        acks += (*message)["t"] == "ack";
+      }
+    });
+  }
+  // Joiners arrive while the pushes are being stored; each hears a catch-up, then live updates.
+  constexpr int kJoiners = 6;
+  std::vector<std::unique_ptr<WsClient>> joiners;
+  for (int j = 0; j < kJoiners; ++j) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(j * 7));
+    joiners.push_back(std::make_unique<WsClient>(server.port, kToken));
+    joiners.back()->send({{"t", "sub"}, {"doc", "flood"}, {"since", 0}});
+  }
+  std::vector<std::vector<std::string>> streams(kJoiners);
+  for (int j = 0; j < kJoiners; ++j) {
+    auto sync = joiners[j]->receive(10000);
+    ASSERT_TRUE(sync.has_value());
+    ASSERT_EQ((*sync)["t"], "sync");
+    for (const auto& update : (*sync)["updates"]) streams[j].push_back(*base64_decode(update.get<std::string>()));
+    ASSERT_EQ((*sync)["clock"], streams[j].size());
+    while (streams[j].size() < static_cast<std::size_t>(kTotal)) {
+      auto message = joiners[j]->receive(10000);
+      ASSERT_TRUE(message.has_value()) << "joiner " << j << " stopped at " << streams[j].size();
+      ASSERT_EQ((*message)["clock"], streams[j].size() + 1) << "joiner " << j << ": a gap or a repeat";
+      streams[j].push_back(*base64_decode((*message)["payload"].get<std::string>()));
+    }
+  }
+  for (auto& thread : threads) thread.join();
+  for (const auto& failure : failures) EXPECT_EQ(failure, "");
+  joiners.clear();
+  EXPECT_EQ(stop_server(server, SIGTERM), 0);
+  auto storage = SqliteStorage::open((std::filesystem::path(data) / "zeku-sync.sqlite3").string());
+  ASSERT_TRUE(storage.ok()) << storage.error();
+  const std::vector<std::string> journal = storage.value()->catch_up("shared", "flood", 0).value().updates;
+  for (const auto& stream : streams) EXPECT_EQ(stream, journal);
+}
+
+TEST_F(ProcessTest, AClientPushingFasterThanStorageIsSlowedDownNotDropped) {
+  start();
+  // Far more pushes than one socket may have waiting for storage, sent before reading anything:
+  // the server stops reading that socket for a while and then answers every push, in order.
+  constexpr int kPushes = 3000;
+  WsClient client(server.port, kToken);
+  for (int k = 0; k < kPushes; ++k) client.send(push("fast", "x", std::to_string(k)));
+  for (int k = 0; k < kPushes; ++k) {
+    auto message = client.receive(10000);
+    ASSERT_TRUE(message.has_value()) << "stopped after " << k << " answers";
+    ASSERT_EQ((*message)["t"], "ack");
+    ASSERT_EQ((*message)["clock"], k + 1);
+  }
+}
+
 TEST_F(ProcessTest, KillNineBetweenWritesLosesNoAcknowledgedUpdate) {
   start();
   std::vector<std::string> acknowledged;
