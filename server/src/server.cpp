@@ -177,7 +177,7 @@ class Session final : public std::enable_shared_from_this<Session>, public Peer 
 };
 
 Server::Server(asio::io_context& io, Relay& relay, const TokenSet& tokens, ServerLimits limits)
-    : io_(io), acceptor_(io), relay_(relay), tokens_(tokens), limits_(limits) {}
+    : acceptor_(io), relay_(relay), tokens_(tokens), limits_(limits) {}
 
 Outcome<tcp::endpoint> Server::listen(const std::string& host, std::uint16_t port) {
   beast::error_code ec;

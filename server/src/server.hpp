@@ -40,7 +40,6 @@ class Server {
  private:
   void accept();
 
-  boost::asio::io_context& io_;
   boost::asio::ip::tcp::acceptor acceptor_;
   Relay& relay_;
   const TokenSet& tokens_;
