@@ -55,6 +55,7 @@ async function closeSettings(shell: ShellSession): Promise<void> {
 }
 
 const modeText = (shell: ShellSession) => shell.execute<string>('return document.querySelector(\'[data-testid="auto-backup-mode"]\').textContent;');
+
 /** The automatic-backup settings as the interface stored them. */
 const stored = (shell: ShellSession) =>
   shell.executeAsync<{ mode: string; folderName?: string; target?: { kind: string; path?: string } }>(
@@ -66,6 +67,7 @@ const stored = (shell: ShellSession) =>
        read.onsuccess = () => { db.close(); done(read.result); };
      };`,
   );
+
 const alerts = (shell: ShellSession) => shell.execute<string[]>('return [...document.querySelectorAll(\'[data-testid="auto-backup"] [role="alert"]\')].map((e) => e.textContent);');
 
 /**
