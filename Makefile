@@ -38,10 +38,13 @@ $(E2E_SHELL_DIST)/.stamp: $(UI_SOURCES) $(TEST_SOURCES) package-lock.json | setu
 	node node_modules/vite/bin/vite.js build --mode e2e --outDir $(E2E_SHELL_DIST) --emptyOutDir --logLevel warn
 	touch $@
 
+# Its path dialogs are answered by the file the tests name (ZEKU_SCRIPTED_DIALOGS); the shipped
+# build above never has that. Set on every run, so a test build folder made before it gets it too.
 build/shell-e2e/CMakeCache.txt: | setup
-	cmake -S shell -B build/shell-e2e -DCMAKE_BUILD_TYPE=Release -DZEKU_DIST_DIR=$(CURDIR)/$(E2E_SHELL_DIST) >/dev/null
+	cmake -S shell -B build/shell-e2e -DCMAKE_BUILD_TYPE=Release -DZEKU_DIST_DIR=$(CURDIR)/$(E2E_SHELL_DIST) -DZEKU_SCRIPTED_DIALOGS=ON >/dev/null
 
 shell-e2e: $(E2E_SHELL_DIST)/.stamp build/shell-e2e/CMakeCache.txt
+	@grep -q '^ZEKU_SCRIPTED_DIALOGS:BOOL=ON$$' build/shell-e2e/CMakeCache.txt || cmake build/shell-e2e -DZEKU_SCRIPTED_DIALOGS=ON >/dev/null
 	cmake --build build/shell-e2e -j2 --target zeku
 
 # The sync server (C++20, beside the shell): build/server/zeku-sync-server, with its unit tests.

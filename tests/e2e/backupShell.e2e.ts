@@ -1,15 +1,17 @@
-// Automatic backups in the real shell: a folder as the shell's picker leaves it (on the approved
-// list, its path in the settings), both first copies written through the shell's file commands,
-// the temporary copy rotated three days later with nothing else touched, and after a restart a
-// manual copy into the folder the new process has not been granted yet.
-import { mkdirSync, mkdtempSync, readdirSync, realpathSync, rmSync, writeFileSync } from 'node:fs';
+// Automatic backups in the real shell, with the folder chosen through the settings' own button:
+// the shell's folder command shows its dialog (answered by the test in the test build), approves
+// the folder and hands its path back, and the interface stores it and writes both first copies
+// there. On a fixed clock the temporary copy then rotates with nothing else touched and a monthly
+// copy is added a month on; a cancelled dialog changes nothing; after a restart a manual copy goes
+// into the folder the new process has not been granted yet.
+import { existsSync, mkdtempSync, readFileSync, readdirSync, realpathSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, beforeAll, expect, test } from 'vitest';
 import { ShellHarness, TEST_SHELL_BINARY, waitFor, type ShellSession } from './support/shell';
 
 let harness: ShellHarness;
-let folder = '';
+const made: string[] = [];
 
 beforeAll(async () => {
   harness = await ShellHarness.start(TEST_SHELL_BINARY);
@@ -17,58 +19,28 @@ beforeAll(async () => {
 
 afterAll(async () => {
   await harness?.close();
-  if (folder) rmSync(folder, { recursive: true, force: true });
+  for (const path of made) rmSync(path, { recursive: true, force: true });
 });
 
-/** A folder on the shell's approved list, as its native picker leaves a chosen one. */
-function approvedFolder(): string {
-  const chosen = realpathSync(mkdtempSync(join(tmpdir(), 'zeku-backups-')));
-  mkdirSync(harness.shellDataDir, { recursive: true });
-  writeFileSync(join(harness.shellDataDir, 'backup-folders.json'), JSON.stringify([chosen]));
-  return chosen;
+function freshFolder(): string {
+  const folder = realpathSync(mkdtempSync(join(tmpdir(), 'zeku-backups-')));
+  made.push(folder);
+  return folder;
 }
 
-/**
- * Stores folder mode with the folder as the picker leaves it (on the shell's approved list, the
- * settings holding its path), then reloads: the native dialog itself is not driven here.
- */
-async function rememberFolder(shell: ShellSession, path: string): Promise<void> {
-  // Written over the default the first check stores, so that check cannot write over it.
-  await shell.executeAsync(
-    `const [path, done] = arguments;
-     const attempt = () => {
-       const request = indexedDB.open('zeku:autobackup', 1);
-       request.onupgradeneeded = () => request.result.createObjectStore('settings');
-       request.onsuccess = () => {
-         const db = request.result;
-         const tx = db.transaction('settings', 'readwrite');
-         const store = tx.objectStore('settings');
-         const read = store.get('current');
-         read.onsuccess = () => {
-           if (read.result === undefined) {
-             tx.oncomplete = () => { db.close(); setTimeout(attempt, 50); };
-             return;
-           }
-           store.put({ mode: 'folder', target: { kind: 'path', path, name: path }, folderName: path }, 'current');
-           tx.oncomplete = () => { db.close(); done(true); };
-         };
-       };
-     };
-     attempt();`,
-    [path],
-  );
-  await shell.execute('location.reload();');
-  await shell.find('[data-testid="workspace"]', 20_000);
-}
+const approvedList = () => join(harness.shellDataDir, 'backup-folders.json');
+const approved = (): unknown => (existsSync(approvedList()) ? JSON.parse(readFileSync(approvedList(), 'utf8')) : null);
 
-/** Moves the page's clock forward, then tells it the window is visible again: the reminder checks. */
-async function comeBackAfter(shell: ShellSession, ms: number): Promise<void> {
+/** Local times: the copies' names carry the local date and time. */
+const at = (month: number, day: number, hour: number, minute: number) => new Date(2031, month - 1, day, hour, minute).getTime();
+
+/** Fixes the page's clock at `ms`; with `returning`, the window then comes back into view and the schedule is checked. */
+async function setClock(shell: ShellSession, ms: number, returning = false): Promise<void> {
   await shell.execute(
-    `const [ms] = arguments;
-     const now = Date.now.bind(Date);
-     Date.now = () => now() + ms;
-     document.dispatchEvent(new Event('visibilitychange'));`,
-    [ms],
+    `const [ms, returning] = arguments;
+     Date.now = () => ms;
+     if (returning) document.dispatchEvent(new Event('visibilitychange'));`,
+    [ms, returning],
   );
 }
 
@@ -78,37 +50,109 @@ async function openData(shell: ShellSession): Promise<void> {
   await shell.find('[data-testid="choose-backup-folder"]');
 }
 
-const files = () => readdirSync(folder).sort();
+async function closeSettings(shell: ShellSession): Promise<void> {
+  await shell.execute(`document.querySelector('[aria-label="Close settings"]').click();`);
+}
 
-test('copies go into the folder through the shell, the temporary one rotates, and after a restart a manual copy still goes there', { timeout: 180_000 }, async () => {
-  folder = approvedFolder();
+const modeText = (shell: ShellSession) => shell.execute<string>('return document.querySelector(\'[data-testid="auto-backup-mode"]\').textContent;');
+
+/** The automatic-backup settings as the interface stored them. */
+const stored = (shell: ShellSession) =>
+  shell.executeAsync<{ mode: string; folderName?: string; target?: { kind: string; path?: string } }>(
+    `const done = arguments[0];
+     const request = indexedDB.open('zeku:autobackup');
+     request.onsuccess = () => {
+       const db = request.result;
+       const read = db.transaction('settings', 'readonly').objectStore('settings').get('current');
+       read.onsuccess = () => { db.close(); done(read.result); };
+     };`,
+  );
+
+const alerts = (shell: ShellSession) => shell.execute<string[]>('return [...document.querySelectorAll(\'[data-testid="auto-backup"] [role="alert"]\')].map((e) => e.textContent);');
+
+/**
+ * Presses the settings' folder button with the dialog answered by `answer` (null: cancelled) and
+ * waits until the dialog took it and the interface has dealt with the command's answer.
+ */
+async function chooseThroughTheShell(shell: ShellSession, answer: string | null): Promise<void> {
+  harness.answerPathDialog(answer);
+  await shell.click('[data-testid="choose-backup-folder"]');
+  await waitFor(async () => harness.pathDialogAnswered(), 10_000);
+  await waitFor(() => shell.execute<boolean>('return !document.querySelector(\'[data-testid="choose-backup-folder"]\').disabled;'), 30_000);
+}
+
+test('a cancelled folder dialog changes nothing', { timeout: 120_000 }, async () => {
+  await harness.withSession(async (shell) => {
+    await shell.openWorkspace();
+    await openData(shell);
+    expect(await modeText(shell)).toBe('reminder');
+    const before = await stored(shell);
+    expect(before.mode).toBe('reminder');
+    await chooseThroughTheShell(shell, null);
+    expect(await stored(shell)).toEqual(before);
+    expect(await modeText(shell)).toBe('reminder');
+    expect(await alerts(shell)).toEqual([]);
+    expect(approved()).toBeNull();
+  });
+});
+
+test('copies go into the folder chosen through the shell, rotate on their schedule, and after a restart a manual copy still goes there', { timeout: 180_000 }, async () => {
+  const folder = freshFolder();
+  const files = () => readdirSync(folder).sort();
   writeFileSync(join(folder, 'zeku-backup-temp-2020-01-01-00-00-00.zeku.keep'), 'not ours');
   writeFileSync(join(folder, 'zeku-backup-manual-2020-01-01-00-00-00.zeku'), 'a person made this');
+  const foreign = ['zeku-backup-manual-2020-01-01-00-00-00.zeku', 'zeku-backup-temp-2020-01-01-00-00-00.zeku.keep'];
+  // The person picks the folder through a link to it: the shell approves and answers the folder itself.
+  const link = join(freshFolder(), 'link-to-backups');
+  symlinkSync(folder, link);
+
   await harness.withSession(async (shell) => {
     await shell.openWorkspace();
-    // With no dates yet both copies are due: the check at start writes them.
-    await rememberFolder(shell, folder);
-    await waitFor(async () => files().some((name) => name.startsWith('zeku-backup-monthly-')) && files().some((name) => /^zeku-backup-temp-.*\.zeku$/.test(name)), 30_000);
-    const first = files().find((name) => /^zeku-backup-temp-.*\.zeku$/.test(name))!;
+    await setClock(shell, at(1, 30, 10, 0));
     await openData(shell);
-    expect(await shell.execute<string>('return document.querySelector(\'[data-testid="auto-backup-mode"]\').textContent;')).toBe(`folder “${folder}”`);
-    await shell.execute(`document.querySelector('[aria-label="Close settings"]').click();`);
+    // Both first copies are written as soon as the folder is chosen.
+    await chooseThroughTheShell(shell, link);
+    expect(await alerts(shell)).toEqual([]);
+    expect(approved()).toEqual([folder]);
+    expect(await stored(shell)).toMatchObject({ mode: 'folder', folderName: folder, target: { kind: 'path', path: folder } });
+    await waitFor(async () => (await modeText(shell)) === `folder “${folder}”`, 10_000);
+    await waitFor(async () => files().length === 4, 30_000);
+    expect(files()).toEqual(['zeku-backup-monthly-2031-01-30.zeku', 'zeku-backup-temp-2031-01-30-10-00-00.zeku', ...foreign].sort());
+    const copy = readFileSync(join(folder, 'zeku-backup-temp-2031-01-30-10-00-00.zeku'), 'utf8');
+    expect(readFileSync(join(folder, 'zeku-backup-monthly-2031-01-30.zeku'), 'utf8')).toBe(copy);
+    expect(copy.length).toBeGreaterThan(0);
+    await closeSettings(shell);
 
-    await comeBackAfter(shell, 3 * 86_400_000 + 60_000);
-    // The new copy is written first, then the older temporary one goes.
-    const temporaries = () => files().filter((name) => /^zeku-backup-temp-.*\.zeku$/.test(name));
-    await waitFor(async () => temporaries().length === 1 && temporaries()[0] !== first && !files().some((name) => name.startsWith('.')), 30_000);
+    // Three days on: a new temporary copy is written first, then the older one goes.
+    await setClock(shell, at(2, 2, 10, 1), true);
+    const afterRotation = ['zeku-backup-monthly-2031-01-30.zeku', 'zeku-backup-temp-2031-02-02-10-01-00.zeku', ...foreign].sort();
+    await waitFor(async () => JSON.stringify(files()) === JSON.stringify(afterRotation), 30_000);
     await waitFor(() => shell.execute<boolean>('return document.querySelector(\'[data-testid="backup-reminder"]\')?.textContent === "Copy updated";'), 10_000);
+
+    // Choosing another folder and cancelling keeps the folder, its approval and its copies.
+    await openData(shell);
+    const chosen = await stored(shell);
+    await chooseThroughTheShell(shell, null);
+    expect(await stored(shell)).toEqual(chosen);
+    expect(await modeText(shell)).toBe(`folder “${folder}”`);
+    expect(approved()).toEqual([folder]);
+    expect(files()).toEqual(afterRotation);
+    await closeSettings(shell);
+
+    // A month after the first: the next monthly copy beside the first, which is never deleted.
+    await setClock(shell, at(2, 28, 10, 2), true);
+    await waitFor(async () => files().length === 5 && !files().includes('zeku-backup-temp-2031-02-02-10-01-00.zeku'), 30_000);
     expect(files()).toEqual(
-      expect.arrayContaining(['zeku-backup-temp-2020-01-01-00-00-00.zeku.keep', 'zeku-backup-manual-2020-01-01-00-00-00.zeku']),
+      ['zeku-backup-monthly-2031-01-30.zeku', 'zeku-backup-monthly-2031-02-28.zeku', 'zeku-backup-temp-2031-02-28-10-02-00.zeku', ...foreign].sort(),
     );
-    expect(files().filter((name) => name.startsWith('zeku-backup-monthly-'))).toHaveLength(1);
   });
 
-  // A new process: the shell's grant is gone, the folder is re-allowed before the write.
+  // A new process: the shell's grant is gone, and the folder on its approved list is allowed again
+  // before the write.
   await harness.withSession(async (shell) => {
     await shell.openWorkspace();
     await openData(shell);
+    expect(await modeText(shell)).toBe(`folder “${folder}”`);
     const before = files().filter((name) => name.startsWith('zeku-backup-manual-')).length;
     await shell.click('[data-testid="save-backup"]');
     const status = await waitFor(() => shell.execute<string | null>('return document.querySelector(\'[data-testid="data-status"]\')?.textContent ?? null;').then((text) => (text && text.startsWith('Copy saved') ? text : null)), 30_000);

@@ -2,6 +2,13 @@
 
 #include "gtk/gobject_ptr.hpp"
 
+#ifdef ZEKU_SCRIPTED_DIALOGS
+#include <cstdlib>
+
+#include "core/scripted_path_answer.hpp"
+#include "gtk/main_loop.hpp"
+#endif
+
 namespace zeku::gtk {
 
 namespace {
@@ -46,9 +53,26 @@ void show_buttons_dialog(GtkWidget* dialog, const std::string& title, std::funct
   gtk_widget_show(dialog);
 }
 
+#ifdef ZEKU_SCRIPTED_DIALOGS
+// The test build answers from the file the variable names, when it names one, instead of showing
+// the dialog. The answer arrives from the main loop, as the dialog's would.
+bool answered_by_script(std::function<void(std::optional<std::string>)>& done) {
+  const char* file = std::getenv(path_answer_variable);
+  if (file == nullptr || *file == '\0') return false;
+  auto answer = take_path_answer(file);
+  if (!answer) g_printerr("%s: %s\n", path_answer_variable, answer.error().c_str());
+  std::optional<std::string> chosen = answer ? answer.value() : std::nullopt;
+  post_to_main([done = std::move(done), chosen = std::move(chosen)] { done(chosen); });
+  return true;
+}
+#endif
+
 }  // namespace
 
 void choose_path(GtkWindow* parent, const PathRequest& request, std::function<void(std::optional<std::string>)> done) {
+#ifdef ZEKU_SCRIPTED_DIALOGS
+  if (answered_by_script(done)) return;
+#endif
   const GtkFileChooserAction action =
       request.directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN;
   GtkFileChooserNative* dialog =

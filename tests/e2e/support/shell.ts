@@ -61,6 +61,8 @@ export class ShellHarness {
         XDG_CACHE_HOME: join(home, 'cache'),
         XDG_CONFIG_HOME: join(home, 'config'),
         XDG_RUNTIME_DIR: home,
+        // Read only by the test build of the shell (make shell-e2e): see answerPathDialog.
+        ZEKU_TEST_PATH_ANSWER_FILE: join(home, PATH_ANSWER),
         GDK_BACKEND: 'x11',
         WAYLAND_DISPLAY: '',
         NO_AT_BRIDGE: '1',
@@ -125,6 +127,23 @@ export class ShellHarness {
     return join(this.dataHome, 'app.zeku.desktop');
   }
 
+  /**
+   * What the next native path dialog of the test build answers, in place of a person: the path,
+   * or a cancel for null. Everything after the dialog runs as it does for a person.
+   */
+  answerPathDialog(answer: string | null): void {
+    writeFileSync(this.pathAnswerFile, answer ?? '');
+  }
+
+  /** Whether a dialog has taken the answer set up (each answer serves one dialog). */
+  pathDialogAnswered(): boolean {
+    return !existsSync(this.pathAnswerFile);
+  }
+
+  private get pathAnswerFile(): string {
+    return join(this.dataHome, '..', PATH_ANSWER);
+  }
+
   /** Every address the shell handed to the system's browser so far. */
   openedAddresses(): string[] {
     const log = join(this.dataHome, '..', OPENED_LOG);
@@ -185,6 +204,7 @@ export function shellHarnessForFile(): {
 }
 
 const OPENED_LOG = 'opened-addresses.log';
+const PATH_ANSWER = 'path-dialog-answer';
 
 /** The system browser of the private home: it only writes down the address it was given. */
 function installStandInBrowser(home: string): void {
