@@ -8,6 +8,7 @@ import type { Id } from '../../core/ids';
 import { loadCodeLanguages } from '../codeLanguages';
 import { useLanguage } from '../i18n';
 import { syncNoteMeta } from '../noteMeta';
+import { QuietTimer } from '../quietTimer';
 import { closeNoteBody, openNoteBody } from '../store';
 import { moveMarkdownTasksToTree } from '../noteTasks';
 import { releaseActiveEditor, selectedEditorHasMarkdownTasks, setActiveEditor } from './activeSurface';
@@ -77,21 +78,10 @@ export function EditorPane({ noteId, openWiki, typewriter, openAtEnd, readOnly, 
     const text = opened.text;
     let loaded = false;
     let closed = false;
-    let timer: ReturnType<typeof setTimeout> | null = null;
-    const onChange = () => {
-      if (timer) clearTimeout(timer);
-      timer = setTimeout(() => {
-        timer = null;
-        void syncNoteMeta(noteId, text.toString());
-      }, META_SYNC_DELAY_MS);
-    };
+    const metaSync = new QuietTimer(META_SYNC_DELAY_MS, () => void syncNoteMeta(noteId, text.toString()));
+    const onChange = () => metaSync.poke();
     // A window closed in the quiet moment still gets the note's title and index entry.
-    const flush = () => {
-      if (!timer) return;
-      clearTimeout(timer);
-      timer = null;
-      void syncNoteMeta(noteId, text.toString());
-    };
+    const flush = () => metaSync.flush();
     window.addEventListener('pagehide', flush);
     // The language list comes with the body, so a fenced block is coloured from the first frame.
     Promise.all([opened.loaded, loadCodeLanguages()]).then(
@@ -130,7 +120,7 @@ export function EditorPane({ noteId, openWiki, typewriter, openAtEnd, readOnly, 
     return () => {
       closed = true;
       window.removeEventListener('pagehide', flush);
-      if (timer) clearTimeout(timer);
+      metaSync.cancel();
       if (loaded) {
         text.unobserve(onChange);
         void syncNoteMeta(noteId, text.toString());
