@@ -185,9 +185,16 @@ export function buildLinkIndex(sources: readonly LinkSource[]): LinkIndex {
   return { backlinks };
 }
 
+interface ParsedLink {
+  key: string;
+  link: WikiLink;
+  /** Worked out once the link resolves: most links of a long note lead nowhere. */
+  context?: string;
+}
+
 interface ParsedSource {
   text: string;
-  links: { key: string; context: string }[];
+  links: ParsedLink[];
 }
 
 interface Built {
@@ -220,10 +227,14 @@ export class LinkIndexCache {
   private linksOf(source: LinkSource): ParsedSource['links'] {
     const known = this.parsed.get(source.id);
     if (known && known.text === source.text) return known.links;
-    const links = parseWikiLinks(source.text).map((link) => ({
-      key: normalizeLinkTarget(link.target),
-      context: linkContext(source.text, link),
-    }));
+    // A note names the same few targets again and again.
+    const keys = new Map<string, string>();
+    const keyOf = (target: string) => {
+      let key = keys.get(target);
+      if (key === undefined) keys.set(target, (key = normalizeLinkTarget(target)));
+      return key;
+    };
+    const links = parseWikiLinks(source.text).map((link): ParsedLink => ({ key: keyOf(link.target), link }));
     this.parsed.set(source.id, { text: source.text, links });
     return links;
   }
@@ -244,6 +255,7 @@ export class LinkIndexCache {
         target = id;
       }
       if (ambiguous || target === undefined) continue;
+      link.context ??= linkContext(source.text, link.link);
       out.push([target, { noteId: source.id, title: source.title, context: link.context }]);
     }
     return out;
