@@ -114,6 +114,21 @@ describe('buildLinkIndex', () => {
 });
 
 describe('LinkIndexCache equals a rebuild from scratch', () => {
+  it('takes links handed over for the very text it indexes, and parses any other text itself', async () => {
+    const { LinkIndexCache } = await import('./links');
+    const text = 'see [[T]] and `[[T]]` and [[U|you]]';
+    const targets = [note('t', 'T', ''), note('u', 'U', '')];
+    const cache = new LinkIndexCache();
+    // Handed over for this text: used as given (here only the first link), so the text is not parsed.
+    cache.prime('s', text, parseWikiLinks(text).slice(0, 1));
+    expect([...cache.build([note('s', 'S', text), ...targets]).backlinks.keys()]).toEqual(['t']);
+    // Handed over for another text than the one indexed: ignored.
+    const edited = text + ' [[T]]';
+    cache.prime('s', text + ' stale', []);
+    const sources = [note('s', 'S', edited), ...targets];
+    expect(cache.build(sources)).toEqual(buildLinkIndex(sources));
+  });
+
   it('each link keeps its own context, also when a target appears again or only later', async () => {
     const { LinkIndexCache } = await import('./links');
     const far = ' filler'.repeat(30);

@@ -209,6 +209,17 @@ interface Built {
   contributions: Map<Id, [Id, Backlink][]>;
 }
 
+function parsedLinks(links: readonly WikiLink[]): ParsedLink[] {
+  // A note names the same few targets again and again.
+  const keys = new Map<string, string>();
+  const keyOf = (target: string) => {
+    let key = keys.get(target);
+    if (key === undefined) keys.set(target, (key = normalizeLinkTarget(target)));
+    return key;
+  };
+  return links.map((link) => ({ key: keyOf(link.target), link }));
+}
+
 /** Below this many changed texts a rebuild patches the previous index instead of redoing it. */
 const PATCH_LIMIT = 64;
 
@@ -224,17 +235,21 @@ export class LinkIndexCache {
   /** Rebuilds done, for tests and measurements. */
   rebuilds = 0;
 
+  /**
+   * Hands over the links of a text parsed elsewhere (an editor keeps those of its note edit by
+   * edit), exactly what `parseWikiLinks` gives for it: the next build that sees this very text
+   * for the note uses them instead of parsing the text again.
+   */
+  prime(id: Id, text: string, links: readonly WikiLink[]): void {
+    const known = this.parsed.get(id);
+    if (known && known.text === text) return;
+    this.parsed.set(id, { text, links: parsedLinks(links) });
+  }
+
   private linksOf(source: LinkSource): ParsedSource['links'] {
     const known = this.parsed.get(source.id);
     if (known && known.text === source.text) return known.links;
-    // A note names the same few targets again and again.
-    const keys = new Map<string, string>();
-    const keyOf = (target: string) => {
-      let key = keys.get(target);
-      if (key === undefined) keys.set(target, (key = normalizeLinkTarget(target)));
-      return key;
-    };
-    const links = parseWikiLinks(source.text).map((link): ParsedLink => ({ key: keyOf(link.target), link }));
+    const links = parsedLinks(parseWikiLinks(source.text));
     this.parsed.set(source.id, { text: source.text, links });
     return links;
   }

@@ -7,6 +7,7 @@ import './editor.css';
 import type { Id } from '../../core/ids';
 import { loadCodeLanguages } from '../codeLanguages';
 import { useLanguage } from '../i18n';
+import { primeNoteLinks } from '../links';
 import { syncNoteMeta } from '../noteMeta';
 import { QuietTimer } from '../quietTimer';
 import { closeNoteBody, openNoteBody } from '../store';
@@ -19,6 +20,7 @@ import { isTouchScreen, KeyboardBar } from './KeyboardBar';
 import { labelsCompartment, localizedLabels, markdownEditor } from './markdownEditor';
 import { selectedLineNumbers, selectionHasMarkdownTasks } from './selectionLines';
 import { typewriterCompartment, typewriterExtension } from './typewriter';
+import { wikiLinksOf } from './wikiLinkIndex';
 
 export const META_SYNC_DELAY_MS = 400;
 
@@ -78,7 +80,15 @@ export function EditorPane({ noteId, openWiki, typewriter, openAtEnd, readOnly, 
     const text = opened.text;
     let loaded = false;
     let closed = false;
-    const metaSync = new QuietTimer(META_SYNC_DELAY_MS, () => void syncNoteMeta(noteId, text.toString()));
+    const syncMeta = () => {
+      const body = text.toString();
+      const view = viewRef.current;
+      // The editor keeps the note's links edit by edit: the link index takes them rather than
+      // parsing the whole text again, when the editor holds exactly the stored text.
+      if (view && view.state.doc.length === body.length && view.state.doc.toString() === body) primeNoteLinks(noteId, body, wikiLinksOf(view.state));
+      void syncNoteMeta(noteId, body);
+    };
+    const metaSync = new QuietTimer(META_SYNC_DELAY_MS, syncMeta);
     const onChange = () => metaSync.poke();
     // A window closed in the quiet moment still gets the note's title and index entry.
     const flush = () => metaSync.flush();
@@ -123,7 +133,7 @@ export function EditorPane({ noteId, openWiki, typewriter, openAtEnd, readOnly, 
       metaSync.cancel();
       if (loaded) {
         text.unobserve(onChange);
-        void syncNoteMeta(noteId, text.toString());
+        syncMeta();
       }
       const view = viewRef.current;
       viewRef.current = null;
