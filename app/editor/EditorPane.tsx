@@ -19,6 +19,7 @@ import { readEditorMode, subscribeEditorMode } from './editorMode';
 import { isTouchScreen, KeyboardBar } from './KeyboardBar';
 import { labelsCompartment, localizedLabels, markdownEditor } from './markdownEditor';
 import { selectedLineNumbers, selectionHasMarkdownTasks } from './selectionLines';
+import { bodyText, holdsText } from './bodyBinding';
 import { typewriterCompartment, typewriterExtension } from './typewriter';
 import { wikiLinksOf } from './wikiLinkIndex';
 
@@ -81,11 +82,11 @@ export function EditorPane({ noteId, openWiki, typewriter, openAtEnd, readOnly, 
     let loaded = false;
     let closed = false;
     const syncMeta = () => {
-      const body = text.toString();
+      const body = bodyText(text);
       const view = viewRef.current;
       // The editor keeps the note's links edit by edit: the link index takes them rather than
       // parsing the whole text again, when the editor holds exactly the stored text.
-      if (view && view.state.doc.length === body.length && view.state.doc.toString() === body) primeNoteLinks(noteId, body, wikiLinksOf(view.state));
+      if (view && holdsText(view.state.doc, body)) primeNoteLinks(noteId, body, wikiLinksOf(view.state));
       void syncNoteMeta(noteId, body);
     };
     const metaSync = new QuietTimer(META_SYNC_DELAY_MS, syncMeta);
