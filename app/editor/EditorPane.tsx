@@ -19,7 +19,7 @@ import { readEditorMode, subscribeEditorMode } from './editorMode';
 import { isTouchScreen, KeyboardBar } from './KeyboardBar';
 import { labelsCompartment, localizedLabels, markdownEditor } from './markdownEditor';
 import { selectedLineNumbers, selectionHasMarkdownTasks } from './selectionLines';
-import { bodyText, holdsText } from './bodyBinding';
+import { bodyText } from './bodyBinding';
 import { typewriterCompartment, typewriterExtension } from './typewriter';
 import { wikiLinksOf } from './wikiLinkIndex';
 
@@ -85,8 +85,9 @@ export function EditorPane({ noteId, openWiki, typewriter, openAtEnd, readOnly, 
       const body = bodyText(text);
       const view = viewRef.current;
       // The editor keeps the note's links edit by edit: the link index takes them rather than
-      // parsing the whole text again, when the editor holds exactly the stored text.
-      if (view && holdsText(view.state.doc, body)) primeNoteLinks(noteId, body, wikiLinksOf(view.state));
+      // parsing the whole text again. The binding makes the editor's document equal to the shared
+      // text after every transaction; comparing them whole would cost what parsing costs.
+      if (view && view.state.doc.length === body.length) primeNoteLinks(noteId, body, wikiLinksOf(view.state));
       void syncNoteMeta(noteId, body);
     };
     const metaSync = new QuietTimer(META_SYNC_DELAY_MS, syncMeta);

@@ -2,7 +2,7 @@ import { EditorState } from '@codemirror/state';
 import { describe, expect, test } from 'vitest';
 import { ySyncFacet } from 'y-codemirror.next';
 import * as Y from 'yjs';
-import { bodyBinding, bodyText, createBodyUndoManager, holdsText } from './bodyBinding';
+import { bodyBinding, bodyText, createBodyUndoManager } from './bodyBinding';
 
 describe('the body binding undo manager', () => {
   test('undo reverts only what the editor wrote, never a change from elsewhere', () => {
@@ -32,25 +32,10 @@ describe('the body binding undo manager', () => {
   });
 });
 
-describe('the editor holding the stored text', () => {
-  const text = 'first line\nsecond\n\nlast';
-  test.each<[string, string, boolean]>([
-    ['the same text', text, true],
-    ['an empty text', '', false],
-    ['one character shorter', text.slice(0, -1), false],
-    ['a changed first character', 'F' + text.slice(1), false],
-    ['a changed last character', text.slice(0, -1) + 'T', false],
-    ['a line break moved, same length', 'first lin\ne second\n\nlast', false],
-    ['a line break in place of a space', 'first\nline\nsecond\n\nlast', false],
-  ])('%s', (_name, other, same) => {
-    expect(holdsText(EditorState.create({ doc: text }).doc, other)).toBe(same);
-  });
-
-  test('the shared text comes back whole, also when written piece by piece', () => {
-    const doc = new Y.Doc();
-    const shared = doc.getText('md');
-    for (const piece of ['a', 'bc', '\n', 'Қазақ ', '😀']) shared.insert(shared.length, piece);
-    expect(bodyText(shared)).toBe('abc\nҚазақ 😀');
-    expect(holdsText(EditorState.create({ doc: 'abc\nҚазақ 😀' }).doc, bodyText(shared))).toBe(true);
-  });
+test('the shared text comes back whole, also when written piece by piece', () => {
+  const doc = new Y.Doc();
+  const shared = doc.getText('md');
+  for (const piece of ['a', 'bc', '\n', 'Қазақ ', '😀']) shared.insert(shared.length, piece);
+  expect(bodyText(shared)).toBe('abc\nҚазақ 😀');
+  expect(bodyText(doc.getText('empty'))).toBe('');
 });

@@ -2,7 +2,7 @@
 // binding's own undo manager, which tracks only the edits this editor wrote: a change that arrived
 // from another device or window is never reverted by the undo key. The manager listens on the body's
 // document, which outlives the editor (the store keeps bodies), so it is destroyed with the editor.
-import type { Extension, Text } from '@codemirror/state';
+import type { Extension } from '@codemirror/state';
 import { keymap, ViewPlugin, type EditorView } from '@codemirror/view';
 import { yCollab, yUndoManagerKeymap } from 'y-codemirror.next';
 import * as Y from 'yjs';
@@ -28,22 +28,12 @@ export function bodyBinding(text: Y.Text): Extension {
 }
 
 /**
- * The shared text as one string, and whether the editor's document holds exactly that text. Yjs
- * builds the string piece by piece; reading one character lets the engine join the pieces once,
- * so that comparing and scanning it later (title, index) do not walk them again each time.
+ * The shared text as one string. Yjs builds the string piece by piece; reading one character lets
+ * the engine join the pieces once, so that comparing and scanning it later (title, index) do not
+ * walk them again each time.
  */
 export function bodyText(text: Y.Text): string {
   const body = text.toString();
   body.charCodeAt(0);
   return body;
-}
-
-/** Whether the editor's document is exactly this text, compared line by line without copying it. */
-export function holdsText(doc: Text, text: string): boolean {
-  if (doc.length !== text.length) return false;
-  let at = 0;
-  for (const lines = doc.iter(); !lines.next().done; at += lines.value.length) {
-    if (!text.startsWith(lines.value, at)) return false;
-  }
-  return true;
 }
