@@ -4,7 +4,7 @@
 // costs one rebuild when the view next reads.
 import { useSyncExternalStore } from 'react';
 import type { Id } from '../core/ids';
-import { buildTitleTable, LinkIndexCache, normalizeLinkTarget, type LinkIndex, type LinkSource } from '../core/links';
+import { buildTitleTable, LinkIndexCache, normalizeLinkTarget, type LinkIndex, type LinkSource, type WikiLink } from '../core/links';
 import type { NoteMeta } from '../core/model';
 import { isActiveNote } from '../core/notes';
 import { titleText } from '../core/tags';
@@ -52,6 +52,11 @@ export function getLinkIndex(): LinkIndex {
   const index = linkCache.build(sources);
   indexCache = { version, text, index };
   return index;
+}
+
+/** The links of a note's text as its editor keeps them, so that the index need not parse that text. */
+export function primeNoteLinks(id: Id, text: string, links: readonly WikiLink[]): void {
+  linkCache.prime(id, text, links);
 }
 
 /** How many times the index was rebuilt in this run (for measurements and tests). */

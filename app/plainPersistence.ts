@@ -12,6 +12,7 @@
 // first step of the queue.
 import * as Y from 'yjs';
 import { IndexeddbPersistence, PREFERRED_TRIM_SIZE } from 'y-indexeddb';
+import { QuietTimer } from './quietTimer';
 import type { Persistence } from './store';
 import { StorageError, transactionCommitted } from './storage';
 
@@ -50,7 +51,7 @@ export class PlainPersistence implements Persistence {
   private queue: Promise<void> = Promise.resolve();
   /** Updates waiting for the next write transaction. */
   private unwritten: Uint8Array[] = [];
-  private compactTimer: ReturnType<typeof setTimeout> | null = null;
+  private readonly compaction = new QuietTimer(COMPACT_AFTER_QUIET_MS, () => this.enqueue(() => this.compact()));
   private compactionRunning = false;
   private readonly unhookLoads: () => void;
   private readonly name: string;
@@ -155,7 +156,7 @@ export class PlainPersistence implements Persistence {
     const db = provider.db;
     this.doc.off('update', provider._storeUpdate);
     this.unhookLoads();
-    this.stopCompactionTimer();
+    this.compaction.cancel();
     // A load that can no longer finish must not leave anyone waiting for it.
     this.notify();
     if (!db) {
@@ -265,11 +266,7 @@ export class PlainPersistence implements Persistence {
     this.provider._dbsize += updates.length;
     if (this.provider._dbsize >= PREFERRED_TRIM_SIZE) {
       // Debounced: compacting while someone types would rewrite the log at every pause of a key.
-      this.stopCompactionTimer();
-      this.compactTimer = setTimeout(() => {
-        this.compactTimer = null;
-        this.enqueue(() => this.compact());
-      }, COMPACT_AFTER_QUIET_MS);
+      this.compaction.poke();
     }
   }
 
@@ -303,11 +300,6 @@ export class PlainPersistence implements Persistence {
     this.provider._dbsize = 1;
   }
 
-  private stopCompactionTimer(): void {
-    if (this.compactTimer !== null) clearTimeout(this.compactTimer);
-    this.compactTimer = null;
-  }
-
   private barrierOn(db: IDBDatabase): Promise<void> {
     return new Promise<void>((resolve, reject) => {
       let transaction: IDBTransaction;
@@ -339,7 +331,7 @@ export class PlainPersistence implements Persistence {
     this.failure = failure;
     const provider = this.provider;
     this.doc.off('update', provider._storeUpdate);
-    this.stopCompactionTimer();
+    this.compaction.cancel();
     this.unwritten = [];
     const db = provider.db;
     // Without a connection the library's own writer does nothing, whoever still calls it.

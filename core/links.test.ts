@@ -114,6 +114,41 @@ describe('buildLinkIndex', () => {
 });
 
 describe('LinkIndexCache equals a rebuild from scratch', () => {
+  it('takes links handed over for the very text it indexes, and parses any other text itself', async () => {
+    const { LinkIndexCache } = await import('./links');
+    const text = 'see [[T]] and `[[T]]` and [[U|you]]';
+    const targets = [note('t', 'T', ''), note('u', 'U', '')];
+    const cache = new LinkIndexCache();
+    // Handed over for this text: used as given (here only the first link), so the text is not parsed.
+    cache.prime('s', text, parseWikiLinks(text).slice(0, 1));
+    expect([...cache.build([note('s', 'S', text), ...targets]).backlinks.keys()]).toEqual(['t']);
+    // Handed over for another text than the one indexed: ignored.
+    const edited = text + ' [[T]]';
+    cache.prime('s', text + ' stale', []);
+    const sources = [note('s', 'S', edited), ...targets];
+    expect(cache.build(sources)).toEqual(buildLinkIndex(sources));
+  });
+
+  it('each link keeps its own context, also when a target appears again or only later', async () => {
+    const { LinkIndexCache } = await import('./links');
+    const far = ' filler'.repeat(30);
+    const texts = [
+      `first [[T]] here${far} second [[t]] there${far} [[Nowhere]] end`,
+      `edited [[T]] here${far} [[Nowhere]] again${far} third [[ t ]] last`,
+    ];
+    const cache = new LinkIndexCache();
+    let sources = [note('s', 'S', texts[0]!), note('x', 'X', '')];
+    expect(cache.build(sources)).toEqual(buildLinkIndex(sources));
+    // A title that appears makes the links to it resolve, with the contexts of the current text.
+    for (const text of texts) {
+      sources = [note('s', 'S', text), note('x', 'X', ''), note('t', 'T', '')];
+      const built = cache.build(sources);
+      expect(built).toEqual(buildLinkIndex(sources));
+      expect(built.backlinks.get('t')!.map((b) => b.context)).toEqual(buildLinkIndex(sources).backlinks.get('t')!.map((b) => b.context));
+    }
+    expect(cache.build(sources).backlinks.get('t')!.map((b) => b.context.includes('third'))).toEqual([false, true]);
+  });
+
   it.each([3, 11, 99])('seed %i: random edits, renames, removals and reorders', async (seed) => {
     const { LinkIndexCache } = await import('./links');
     const random = seededRandom(seed);

@@ -185,9 +185,16 @@ export function buildLinkIndex(sources: readonly LinkSource[]): LinkIndex {
   return { backlinks };
 }
 
+interface ParsedLink {
+  key: string;
+  link: WikiLink;
+  /** Worked out once the link resolves: most links of a long note lead nowhere. */
+  context?: string;
+}
+
 interface ParsedSource {
   text: string;
-  links: { key: string; context: string }[];
+  links: ParsedLink[];
 }
 
 interface Built {
@@ -200,6 +207,17 @@ interface Built {
   backlinks: Map<Id, Backlink[]>;
   /** What each source contributed, in link order. */
   contributions: Map<Id, [Id, Backlink][]>;
+}
+
+function parsedLinks(links: readonly WikiLink[]): ParsedLink[] {
+  // A note names the same few targets again and again.
+  const keys = new Map<string, string>();
+  const keyOf = (target: string) => {
+    let key = keys.get(target);
+    if (key === undefined) keys.set(target, (key = normalizeLinkTarget(target)));
+    return key;
+  };
+  return links.map((link) => ({ key: keyOf(link.target), link }));
 }
 
 /** Below this many changed texts a rebuild patches the previous index instead of redoing it. */
@@ -217,13 +235,21 @@ export class LinkIndexCache {
   /** Rebuilds done, for tests and measurements. */
   rebuilds = 0;
 
+  /**
+   * Hands over the links of a text parsed elsewhere (an editor keeps those of its note edit by
+   * edit), exactly what `parseWikiLinks` gives for it: the next build that sees this very text
+   * for the note uses them instead of parsing the text again.
+   */
+  prime(id: Id, text: string, links: readonly WikiLink[]): void {
+    const known = this.parsed.get(id);
+    if (known && known.text === text) return;
+    this.parsed.set(id, { text, links: parsedLinks(links) });
+  }
+
   private linksOf(source: LinkSource): ParsedSource['links'] {
     const known = this.parsed.get(source.id);
     if (known && known.text === source.text) return known.links;
-    const links = parseWikiLinks(source.text).map((link) => ({
-      key: normalizeLinkTarget(link.target),
-      context: linkContext(source.text, link),
-    }));
+    const links = parsedLinks(parseWikiLinks(source.text));
     this.parsed.set(source.id, { text: source.text, links });
     return links;
   }
@@ -244,6 +270,7 @@ export class LinkIndexCache {
         target = id;
       }
       if (ambiguous || target === undefined) continue;
+      link.context ??= linkContext(source.text, link.link);
       out.push([target, { noteId: source.id, title: source.title, context: link.context }]);
     }
     return out;

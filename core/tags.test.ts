@@ -25,6 +25,8 @@ describe('titles', () => {
     { name: 'seven hashes are no heading', body: '####### deep', title: '####### deep' },
     { name: 'only blank lines', body: '\n   \n\t\n', title: '' },
     { name: 'CR LF line ends', body: '\r\n# Title\r\nbody', title: 'Title' },
+    { name: 'one blank line first', body: '\nPlan\nmore', title: 'Plan' },
+    { name: 'the title on the last line, with no line end', body: '\n \n\tEnd', title: 'End' },
   ])('$name', ({ body, title }) => {
     expect(extractTitle(body)).toBe(title);
   });

@@ -7,7 +7,9 @@ import './editor.css';
 import type { Id } from '../../core/ids';
 import { loadCodeLanguages } from '../codeLanguages';
 import { useLanguage } from '../i18n';
+import { primeNoteLinks } from '../links';
 import { syncNoteMeta } from '../noteMeta';
+import { QuietTimer } from '../quietTimer';
 import { closeNoteBody, openNoteBody } from '../store';
 import { moveMarkdownTasksToTree } from '../noteTasks';
 import { releaseActiveEditor, selectedEditorHasMarkdownTasks, setActiveEditor } from './activeSurface';
@@ -17,7 +19,9 @@ import { readEditorMode, subscribeEditorMode } from './editorMode';
 import { isTouchScreen, KeyboardBar } from './KeyboardBar';
 import { labelsCompartment, localizedLabels, markdownEditor } from './markdownEditor';
 import { selectedLineNumbers, selectionHasMarkdownTasks } from './selectionLines';
+import { bodyText } from './bodyBinding';
 import { typewriterCompartment, typewriterExtension } from './typewriter';
+import { wikiLinksOf } from './wikiLinkIndex';
 
 export const META_SYNC_DELAY_MS = 400;
 
@@ -77,21 +81,19 @@ export function EditorPane({ noteId, openWiki, typewriter, openAtEnd, readOnly, 
     const text = opened.text;
     let loaded = false;
     let closed = false;
-    let timer: ReturnType<typeof setTimeout> | null = null;
-    const onChange = () => {
-      if (timer) clearTimeout(timer);
-      timer = setTimeout(() => {
-        timer = null;
-        void syncNoteMeta(noteId, text.toString());
-      }, META_SYNC_DELAY_MS);
+    const syncMeta = () => {
+      const body = bodyText(text);
+      const view = viewRef.current;
+      // The editor keeps the note's links edit by edit: the link index takes them rather than
+      // parsing the whole text again. The binding makes the editor's document equal to the shared
+      // text after every transaction; comparing them whole would cost what parsing costs.
+      if (view && view.state.doc.length === body.length) primeNoteLinks(noteId, body, wikiLinksOf(view.state));
+      void syncNoteMeta(noteId, body);
     };
+    const metaSync = new QuietTimer(META_SYNC_DELAY_MS, syncMeta);
+    const onChange = () => metaSync.poke();
     // A window closed in the quiet moment still gets the note's title and index entry.
-    const flush = () => {
-      if (!timer) return;
-      clearTimeout(timer);
-      timer = null;
-      void syncNoteMeta(noteId, text.toString());
-    };
+    const flush = () => metaSync.flush();
     window.addEventListener('pagehide', flush);
     // The language list comes with the body, so a fenced block is coloured from the first frame.
     Promise.all([opened.loaded, loadCodeLanguages()]).then(
@@ -130,10 +132,10 @@ export function EditorPane({ noteId, openWiki, typewriter, openAtEnd, readOnly, 
     return () => {
       closed = true;
       window.removeEventListener('pagehide', flush);
-      if (timer) clearTimeout(timer);
+      metaSync.cancel();
       if (loaded) {
         text.unobserve(onChange);
-        void syncNoteMeta(noteId, text.toString());
+        syncMeta();
       }
       const view = viewRef.current;
       viewRef.current = null;

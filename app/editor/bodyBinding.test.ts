@@ -2,7 +2,7 @@ import { EditorState } from '@codemirror/state';
 import { describe, expect, test } from 'vitest';
 import { ySyncFacet } from 'y-codemirror.next';
 import * as Y from 'yjs';
-import { bodyBinding, createBodyUndoManager } from './bodyBinding';
+import { bodyBinding, bodyText, createBodyUndoManager } from './bodyBinding';
 
 describe('the body binding undo manager', () => {
   test('undo reverts only what the editor wrote, never a change from elsewhere', () => {
@@ -30,4 +30,12 @@ describe('the body binding undo manager', () => {
     expect(text.toString()).toBe('mine theirs menu bare');
     manager.destroy();
   });
+});
+
+test('the shared text comes back whole, also when written piece by piece', () => {
+  const doc = new Y.Doc();
+  const shared = doc.getText('md');
+  for (const piece of ['a', 'bc', '\n', 'Қазақ ', '😀']) shared.insert(shared.length, piece);
+  expect(bodyText(shared)).toBe('abc\nҚазақ 😀');
+  expect(bodyText(doc.getText('empty'))).toBe('');
 });

@@ -26,3 +26,14 @@ export function bodyBinding(text: Y.Text): Extension {
     keymap.of(yUndoManagerKeymap),
   ];
 }
+
+/**
+ * The shared text as one string. Yjs builds the string piece by piece; reading one character lets
+ * the engine join the pieces once, so that comparing and scanning it later (title, index) do not
+ * walk them again each time.
+ */
+export function bodyText(text: Y.Text): string {
+  const body = text.toString();
+  body.charCodeAt(0);
+  return body;
+}

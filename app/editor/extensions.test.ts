@@ -1,10 +1,12 @@
 import { CompletionContext } from '@codemirror/autocomplete';
 import { markdown } from '@codemirror/lang-markdown';
 import { codeFolding, foldedRanges, foldEffect } from '@codemirror/language';
+import { RangeSet, type ChangeSet, type EditorState } from '@codemirror/state';
+import type { Decoration } from '@codemirror/view';
 import { describe, expect, test } from 'vitest';
 import { MARKDOWN_DIALECT } from '../../core/markdownDialect';
 import { applied, stateOf } from '../testing/markedText';
-import { parseStoredFolds, restorableFolds } from './headingFolding';
+import { chevronDecorations, parseStoredFolds, restorableFolds } from './headingFolding';
 import { normalizeRichClipboardText } from './richClipboard';
 import { selectedEmptyLines } from './selectionMarks';
 import { isPlainWebKit } from './steadyHeight';
@@ -104,6 +106,48 @@ describe('remembered folds', () => {
       ranges.push([from, to]);
     });
     expect(ranges).toEqual([[endOf(3), endOf(4)]]);
+  });
+});
+
+describe('fold chevrons', () => {
+  const text = 'top\n# A\nintro\n## B\nbody\n# C\nend';
+  const state = stateOf(text, [language, codeFolding()]);
+  const whole = (s: EditorState) => [{ from: 0, to: s.doc.length }];
+
+  /** Where the editor would draw a chevron anew going from `before` to `after` across `changes`. */
+  function redrawn(before: RangeSet<Decoration>, after: RangeSet<Decoration>, changes: ChangeSet): number[] {
+    const at: number[] = [];
+    RangeSet.compare([before], [after], changes, {
+      compareRange: () => undefined,
+      comparePoint: (from, _to, a, b) => {
+        if (a?.spec.widget || b?.spec.widget) at.push(from);
+      },
+    });
+    return at;
+  }
+
+  test('one per heading that has a section, not folded', () => {
+    const heads: number[] = [];
+    chevronDecorations(state, whole(state)).between(0, state.doc.length, (from, _to, deco) => {
+      if (deco.spec.widget) heads.push(state.doc.lineAt(from).number);
+    });
+    expect(heads).toEqual([2, 4, 6]);
+  });
+
+  test.each<[string, number]>([
+    ['typing above every heading', 0],
+    ['typing in a heading', state.doc.line(2).to],
+    ['typing between headings', state.doc.line(3).to],
+    ['typing after the last heading', state.doc.length],
+  ])('%s redraws no chevron', (_name, at) => {
+    const typed = state.update({ changes: { from: at, insert: 'x' } });
+    expect(redrawn(chevronDecorations(state, whole(state)), chevronDecorations(typed.state, whole(typed.state)), typed.changes)).toEqual([]);
+  });
+
+  test('folding a heading redraws its chevron only', () => {
+    const folded = state.update({ effects: foldEffect.of({ from: state.doc.line(4).to, to: state.doc.line(5).to }) });
+    const lines = redrawn(chevronDecorations(state, whole(state)), chevronDecorations(folded.state, whole(folded.state)), folded.changes);
+    expect(new Set(lines.map((pos) => state.doc.lineAt(pos).number))).toEqual(new Set([4]));
   });
 });
 

@@ -6,6 +6,7 @@ import { Decoration, EditorView, ViewPlugin, WidgetType, type DecorationSet, typ
 import type { Id } from '../../core/ids';
 import { readDevicePreference, removeDevicePreference, writeDevicePreference } from '../devicePreference';
 import { tr } from '../i18n';
+import { QuietTimer } from '../quietTimer';
 
 const HEADING = /^#{1,6}\s/;
 const SAVE_AFTER_MS = 300;
@@ -66,15 +67,16 @@ function allFolds(state: EditorState): FoldRange[] {
   return folds;
 }
 
-class ChevronWidget extends WidgetType {
-  constructor(
-    readonly folded: boolean,
-    readonly lineEnd: number,
-  ) {
+/**
+ * The chevron finds its heading from its place in the text when pressed, so it holds no position:
+ * typing above a heading keeps its chevron's button instead of drawing a new one on every key.
+ */
+export class ChevronWidget extends WidgetType {
+  constructor(readonly folded: boolean) {
     super();
   }
   override eq(other: ChevronWidget): boolean {
-    return other.folded === this.folded && other.lineEnd === this.lineEnd;
+    return other.folded === this.folded;
   }
   toDOM(view: EditorView): HTMLElement {
     const button = document.createElement('button');
@@ -101,11 +103,11 @@ class ChevronWidget extends WidgetType {
   }
 }
 
-function chevrons(view: EditorView): DecorationSet {
-  const state = view.state;
+/** The chevrons of the heading lines within `visible` (the editor's visible ranges). */
+export function chevronDecorations(state: EditorState, visible: readonly { from: number; to: number }[]): DecorationSet {
   const folded = new Set(allFolds(state).map((range) => range.from));
   const ranges: Range<Decoration>[] = [];
-  for (const { from, to } of view.visibleRanges) {
+  for (const { from, to } of visible) {
     for (let pos = from; pos <= to; ) {
       const line = state.doc.lineAt(pos);
       pos = line.to + 1;
@@ -113,7 +115,7 @@ function chevrons(view: EditorView): DecorationSet {
       const isFolded = folded.has(line.to);
       if (!isFolded && !headingSection(state, line.from)) continue;
       ranges.push(Decoration.line({ class: isFolded ? 'cm-fold-head cm-fold-head-folded' : 'cm-fold-head' }).range(line.from));
-      ranges.push(Decoration.widget({ widget: new ChevronWidget(isFolded, line.to), side: -1 }).range(line.from));
+      ranges.push(Decoration.widget({ widget: new ChevronWidget(isFolded), side: -1 }).range(line.from));
     }
   }
   return Decoration.set(ranges, true);
@@ -137,10 +139,10 @@ export function headingFolding(noteId: Id): Extension {
     ViewPlugin.fromClass(
       class {
         decorations: DecorationSet;
-        timer: ReturnType<typeof setTimeout> | null = null;
+        readonly saver = new QuietTimer(SAVE_AFTER_MS, () => this.save());
         restore: ReturnType<typeof setTimeout>;
         constructor(readonly view: EditorView) {
-          this.decorations = chevrons(view);
+          this.decorations = chevronDecorations(view.state, view.visibleRanges);
           this.restore = setTimeout(() => {
             const stored = parseStoredFolds(readDevicePreference(key));
             // Most notes have nothing folded, and parsing a long one whole would hold up its opening.
@@ -156,15 +158,11 @@ export function headingFolding(noteId: Id): Extension {
           // A heading's section is known only once the parser has reached it, which on a long
           // note can be after the last edit or scroll.
           const parsed = syntaxTree(update.startState) !== syntaxTree(update.state);
-          if (update.docChanged || update.viewportChanged || changed || parsed) this.decorations = chevrons(update.view);
-          if (update.docChanged || changed) {
-            if (this.timer) clearTimeout(this.timer);
-            this.timer = setTimeout(() => this.save(), SAVE_AFTER_MS);
-          }
+          if (update.docChanged || update.viewportChanged || changed || parsed) this.decorations = chevronDecorations(update.state, update.view.visibleRanges);
+          if (update.docChanged || changed) this.saver.poke();
         }
         save() {
-          if (this.timer) clearTimeout(this.timer);
-          this.timer = null;
+          this.saver.cancel();
           const folds = allFolds(this.view.state);
           if (folds.length === 0) removeDevicePreference(key);
           else writeDevicePreference(key, JSON.stringify(folds));
@@ -172,7 +170,7 @@ export function headingFolding(noteId: Id): Extension {
         destroy() {
           clearTimeout(this.restore);
           // A fold made just before the note closed is still remembered.
-          if (this.timer) this.save();
+          this.saver.flush();
         }
       },
       { decorations: (plugin) => plugin.decorations },

@@ -4,6 +4,7 @@
 import type * as Y from 'yjs';
 import type { Id } from '../../core/ids';
 import { spaceKey, isSpaceLocked } from '../crypto/spaceKeys';
+import { QuietTimer } from '../quietTimer';
 import { putText } from '../search';
 import { SPACE_ID, noteBodyLoaded, openNoteBody, rootPersistenceBarrier, setBodySync, workspace } from '../store';
 import { SyncConnection, type ConnectionEnvironment, type LazyCreator, type SyncStatus } from './connection';
@@ -104,15 +105,12 @@ const indexed = new WeakSet<Y.Text>();
 function indexArrivedText(id: Id, text: Y.Text, loaded: Promise<void>): void {
   if (indexed.has(text)) return;
   indexed.add(text);
-  let timer: ReturnType<typeof setTimeout> | null = null;
   let ready = false;
   const write = () => {
     if (ready) void putText(id, text.toString()).catch(() => undefined);
   };
-  text.observe(() => {
-    if (timer) clearTimeout(timer);
-    timer = setTimeout(write, INDEX_DELAY_MS);
-  });
+  const quiet = new QuietTimer(INDEX_DELAY_MS, write);
+  text.observe(() => quiet.poke());
   loaded.then(
     () => {
       ready = true;
