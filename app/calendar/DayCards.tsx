@@ -3,7 +3,7 @@
 // scroll to; a month of thousands of tasks costs what a screenful costs.
 import { memo, useLayoutEffect, useRef, useState, type CSSProperties, type ReactNode } from 'react';
 import type { Task } from '../../core/model';
-import { cardsThrough, cardsToDraw, FIRST_CARDS } from './cardWindow';
+import { cardsThrough, cardsToDraw, cardsToFill, FIRST_CARDS } from './cardWindow';
 
 export interface CardStyle {
   checkbox: boolean;
@@ -21,6 +21,18 @@ export interface DayCardsProps {
   className: string;
   /** Shown instead when the day has no cards. */
   empty?: ReactNode;
+  /** Days whose boxes are alike (one view, one row): a new one starts with what the last one needed. */
+  pool: string;
+}
+
+// How many cards the last measured box of each pool needed. A day that a switch or a move brings
+// in starts there, so its first drawing already fills the box: measured once, not grown in rounds
+// of drawing and laying out the whole calendar again.
+const firstDraws = new Map<string, number>();
+
+/** What a new day of the pool draws first. */
+export function firstDraw(pool: string): number {
+  return firstDraws.get(pool) ?? FIRST_CARDS;
 }
 
 /** The nearest box, from the element up, that scrolls vertically. */
@@ -32,8 +44,8 @@ function scrollingBox(element: HTMLElement): HTMLElement {
   return document.documentElement;
 }
 
-export const DayCards = memo(function DayCards({ tasks, style, renderCard, reveal, className, empty }: DayCardsProps) {
-  const [drawn, setDrawn] = useState(FIRST_CARDS);
+export const DayCards = memo(function DayCards({ tasks, style, renderCard, reveal, className, empty, pool }: DayCardsProps) {
+  const [drawn, setDrawn] = useState(() => firstDraw(pool));
   const rest = useRef<HTMLDivElement>(null);
   const total = tasks.length;
   const revealAt = reveal === null ? -1 : tasks.findIndex((task) => task.id === reveal);
@@ -52,8 +64,10 @@ export const DayCards = memo(function DayCards({ tasks, style, renderCard, revea
     const box = scrollingBox(element);
     const fill = () => {
       const restTop = element.getBoundingClientRect().top;
-      const drawnHeight = restTop - (element.parentElement ?? element).getBoundingClientRect().top;
-      const next = cardsToDraw(count, total, drawnHeight, restTop, box.getBoundingClientRect().bottom);
+      const listTop = (element.parentElement ?? element).getBoundingClientRect().top;
+      const boxBottom = box.getBoundingClientRect().bottom;
+      const next = cardsToDraw(count, total, restTop - listTop, restTop, boxBottom);
+      if (count > 0) firstDraws.set(pool, cardsToFill(listTop + box.scrollTop, boxBottom, (restTop - listTop) / count));
       if (next !== count) setDrawn(next);
     };
     fill();
@@ -64,7 +78,7 @@ export const DayCards = memo(function DayCards({ tasks, style, renderCard, revea
       box.removeEventListener('scroll', fill);
       observer?.disconnect();
     };
-  }, [count, total]);
+  }, [count, total, pool]);
 
   if (total === 0) return <div className={className}>{empty}</div>;
   const shown = count < total ? tasks.slice(0, count) : tasks;

@@ -29,3 +29,12 @@ export function cardsThrough(drawn: number, total: number, index: number): numbe
   if (index < 0) return drawn;
   return Math.min(total, Math.max(drawn, index + 1 + FOCUS_LEAD));
 }
+
+/**
+ * The cards a box needs when drawn from its top: enough to reach past its bottom plus the overscan
+ * at `pitch` apart, so that a day drawn with this many finds the rest beyond reach and stops there.
+ * `listTop` is where the cards begin, as if the box were scrolled to its top.
+ */
+export function cardsToFill(listTop: number, boxBottom: number, pitch: number): number {
+  return Math.max(1, Math.floor((boxBottom + CARD_OVERSCAN_PX - listTop) / Math.max(MIN_CARD_PITCH_PX, pitch)) + 1);
+}
