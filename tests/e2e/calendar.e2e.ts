@@ -335,6 +335,25 @@ test('from 31 January the month view moves to February and the day view then sho
     expect(await periodTitle(page)).toBe('2026');
     const counts = page.locator('.calendar-year .month-cell:not(.outside)[data-calendar-date="2026-03-10"] .year-counts');
     expect(await counts.getAttribute('aria-label')).toBe('Completed: 1; remaining: 2');
+    // Drawn as the done count, 3 px, then the remaining count, on one line of the badge's own size.
+    const drawn = await counts.evaluate((badge) => {
+      const before = getComputedStyle(badge, '::before');
+      const after = getComputedStyle(badge, '::after');
+      const probe = document.createElement('span');
+      probe.style.cssText = `font: ${before.font}; white-space: pre; position: absolute;`;
+      badge.parentElement!.append(probe);
+      const width = (text: string) => {
+        probe.textContent = text;
+        return probe.getBoundingClientRect().width;
+      };
+      const numbers = width('1') + width('2');
+      probe.remove();
+      const box = badge.getBoundingClientRect();
+      return { before: before.content, after: after.content, gap: box.width - numbers, height: box.height, fontSize: parseFloat(before.fontSize), colours: before.color !== after.color };
+    });
+    expect(drawn).toMatchObject({ before: '"1"', after: '"2"', colours: true });
+    expect(drawn.gap).toBeCloseTo(3, 0);
+    expect(drawn.height).toBeCloseTo(drawn.fontSize, 0);
     await page.locator('.calendar-year .month-cell:not(.outside)[data-calendar-date="2026-03-10"] .month-day').click();
     await expect.poll(() => periodTitle(page)).toBe('March 10, 2026');
     expect(await dayTitles(page, '2026-03-10')).toEqual(['Open one', 'Open two', 'Done one']);
