@@ -3,7 +3,7 @@
 // scroll to; a month of thousands of tasks costs what a screenful costs.
 import { memo, useLayoutEffect, useRef, useState, type CSSProperties, type ReactNode } from 'react';
 import type { Task } from '../../core/model';
-import { cardsThrough, cardsToDraw, cardsToFill, FIRST_CARDS } from './cardWindow';
+import { cardsThrough, cardsToDraw, cardsToFill, FirstDraws } from './cardWindow';
 
 export interface CardStyle {
   checkbox: boolean;
@@ -25,15 +25,10 @@ export interface DayCardsProps {
   pool: string;
 }
 
-// How many cards the last measured box of each pool needed. A day that a switch or a move brings
-// in starts there, so its first drawing already fills the box: measured once, not grown in rounds
-// of drawing and laying out the whole calendar again.
-const firstDraws = new Map<string, number>();
-
-/** What a new day of the pool draws first. */
-export function firstDraw(pool: string): number {
-  return firstDraws.get(pool) ?? FIRST_CARDS;
-}
+// A day that a switch or a move brings in starts with what its pool's boxes needed, so its first
+// drawing already fills the box: measured once, not grown in rounds of drawing and laying out the
+// whole calendar again.
+const firstDraws = new FirstDraws();
 
 /** The nearest box, from the element up, that scrolls vertically. */
 function scrollingBox(element: HTMLElement): HTMLElement {
@@ -45,7 +40,7 @@ function scrollingBox(element: HTMLElement): HTMLElement {
 }
 
 export const DayCards = memo(function DayCards({ tasks, style, renderCard, reveal, className, empty, pool }: DayCardsProps) {
-  const [drawn, setDrawn] = useState(() => firstDraw(pool));
+  const [drawn, setDrawn] = useState(() => firstDraws.get(pool));
   const rest = useRef<HTMLDivElement>(null);
   const total = tasks.length;
   const revealAt = reveal === null ? -1 : tasks.findIndex((task) => task.id === reveal);
@@ -67,7 +62,8 @@ export const DayCards = memo(function DayCards({ tasks, style, renderCard, revea
       const listTop = (element.parentElement ?? element).getBoundingClientRect().top;
       const boxBottom = box.getBoundingClientRect().bottom;
       const next = cardsToDraw(count, total, restTop - listTop, restTop, boxBottom);
-      if (count > 0) firstDraws.set(pool, cardsToFill(listTop + box.scrollTop, boxBottom, (restTop - listTop) / count));
+      // Every measurement of one commit happens before the next frame: one frame stamp for them all.
+      if (count > 0) firstDraws.learn(pool, cardsToFill(listTop + box.scrollTop, boxBottom, (restTop - listTop) / count), Number(document.timeline.currentTime ?? 0));
       if (next !== count) setDrawn(next);
     };
     fill();

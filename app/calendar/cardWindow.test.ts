@@ -1,5 +1,5 @@
 import { describe, expect, test } from 'vitest';
-import { CARD_OVERSCAN_PX, cardsThrough, cardsToDraw, cardsToFill, FOCUS_LEAD, MIN_CARD_PITCH_PX } from './cardWindow';
+import { CARD_OVERSCAN_PX, cardsThrough, cardsToDraw, cardsToFill, FIRST_CARDS, FirstDraws, FOCUS_LEAD, MIN_CARD_PITCH_PX } from './cardWindow';
 
 describe('cards drawn in a day', () => {
   test.each([
@@ -40,5 +40,23 @@ describe('cards drawn in a day', () => {
     expect(cardsToDraw(fill, 1000, height, listTop + height, boxBottom)).toBe(fill);
     // ...and one card fewer would not have filled the box.
     if (fill > 1) expect(cardsToDraw(fill - 1, 1000, height - Math.max(MIN_CARD_PITCH_PX, pitch), listTop + height - Math.max(MIN_CARD_PITCH_PX, pitch), boxBottom)).toBeGreaterThan(fill - 1);
+  });
+
+  test('a new day draws the most its pool needed in the latest frame that measured one', () => {
+    const draws = new FirstDraws();
+    expect(draws.get('month')).toBe(FIRST_CARDS);
+    // One frame: days of one-line cards need more than days of two-line cards, in either order.
+    draws.learn('month', 5, 100);
+    draws.learn('month', 8, 100);
+    draws.learn('month', 6, 100);
+    expect(draws.get('month')).toBe(8);
+    // Pools apart.
+    draws.learn('week', 17, 100);
+    expect([draws.get('month'), draws.get('week')]).toEqual([8, 17]);
+    // A later frame (a smaller window) replaces it, up or down.
+    draws.learn('month', 3, 116);
+    expect(draws.get('month')).toBe(3);
+    draws.learn('month', 4, 116);
+    expect(draws.get('month')).toBe(4);
   });
 });
