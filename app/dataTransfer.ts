@@ -27,11 +27,11 @@ import { openVaultSpaceKey } from './crypto/localVault';
 import { isSpaceLocked, spaceKey } from './crypto/spaceKeys';
 import { offerDownload } from './fileTransfer';
 import { TranslatedError, tr } from './i18n';
-import { putText } from './search';
+import { putTexts } from './search';
 import { listSpaces } from './spaces';
 import { readSpaceContent } from './spaceReading';
 import { writePendingRestore } from './storage';
-import { BODIES_AT_ONCE, bodySnapshot, bodyTextOf, eachAtMost, writeBody } from './storedBodies';
+import { BODIES_AT_ONCE, BODY_WRITES_AT_ONCE, bodySnapshot, bodyTextOf, eachAtMost, writeBody } from './storedBodies';
 import { closeNoteBody, rootPersistenceBarrier, SPACE_ID, workspace } from './store';
 
 /** Runs a check, its refusals in the language of the moment. */
@@ -187,13 +187,15 @@ async function applyOne(backup: ParsedBackup): Promise<number> {
       const newId = copied.ids.get(oldId);
       return newId === undefined || !workspace.getNote(newId) ? [] : [[newId, body] as const];
     });
-    await eachAtMost(bodies, BODIES_AT_ONCE, async ([newId, body]) => {
+    const texts: [Id, string][] = [];
+    await eachAtMost(bodies, BODY_WRITES_AT_ONCE, async ([newId, body]) => {
       // A store opened before the root was imported may be bound to a body document since replaced.
       await closeNoteBody(newId);
       const update = fromBase64(body);
       await writeBody(newId, update);
-      await putText(newId, bodyTextOf(newId, update));
+      texts.push([newId, bodyTextOf(newId, update)]);
     });
+    await putTexts(texts);
     return copied.skipped;
   } finally {
     source.destroy();

@@ -3,7 +3,7 @@
 // ~5 KB record each, then open and read them all, then delete them all, at a few concurrency
 // levels; in Debian's Chromium (a blank page on a local server, a fresh profile), and in the real
 // shell's WebKit when its test build exists (build/shell-e2e/zeku; `make shell-e2e`) or
-// FLOOR_WEBKIT=1 asks for it. FLOOR_NOTES sets another count, FLOOR_LEVELS other levels
+// FLOOR_WEBKIT=1 asks for it; FLOOR_ENGINES ("chromium,webkit") chooses. FLOOR_NOTES sets another count, FLOOR_LEVELS other levels
 // ("1,16,64,256"). One at a time runs over a tenth of the count (a full run takes tens of minutes) and
 // its figures are also shown scaled to the whole count. Prints its figures; it asserts nothing.
 import { execSync } from 'node:child_process';
@@ -19,6 +19,7 @@ import { INDEXED_DB_FLOOR_SCRIPT, type FloorPhase } from './fixtures/indexedDbFl
 const COUNT = Number(process.env.FLOOR_NOTES ?? 10_000);
 const LEVELS = (process.env.FLOOR_LEVELS ?? '1,16,64,256').split(',').map(Number);
 const RECORD_BYTES = 5_000;
+const ENGINES = (process.env.FLOOR_ENGINES ?? 'chromium,webkit').split(',');
 const PHASES: FloorPhase[] = ['create', 'read', 'delete'];
 
 const load = () => execSync('cat /proc/loadavg').toString().split(' ').slice(0, 3).join(' ');
@@ -42,29 +43,33 @@ async function measure(engine: string, run: RunPhase): Promise<void> {
 }
 
 // ---- Chromium: a blank page of a local origin ----
-const server = createServer((_request, response) => {
-  response.writeHead(200, { 'Content-Type': 'text/html' });
-  response.end('<!doctype html><title>floor</title>');
-});
-await new Promise<void>((resolve) => server.listen(0, '127.0.0.1', resolve));
-const address = server.address();
-if (!address || typeof address === 'string') throw new Error('no port');
-const profile = mkdtempSync(join(tmpdir(), 'zeku-bench-idb-floor-'));
-const context = await launchPersistentChromium(profile);
-try {
-  const page = await context.newPage();
-  await page.goto(`http://127.0.0.1:${address.port}/`);
-  await page.evaluate(INDEXED_DB_FLOOR_SCRIPT);
-  await measure('Chromium', (prefix, count, concurrency, phase) =>
-    page.evaluate(
-      ([p, n, c, ph, bytes]) => (window as unknown as { __idbFloor: (...a: unknown[]) => Promise<number> }).__idbFloor(p, n, c, ph, bytes),
-      [prefix, count, concurrency, phase, RECORD_BYTES] as const,
-    ),
-  );
-} finally {
-  await context.close();
-  server.close();
-  rmSync(profile, { recursive: true, force: true });
+if (ENGINES.includes('chromium')) await measureChromium();
+
+async function measureChromium(): Promise<void> {
+  const server = createServer((_request, response) => {
+    response.writeHead(200, { 'Content-Type': 'text/html' });
+    response.end('<!doctype html><title>floor</title>');
+  });
+  await new Promise<void>((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const address = server.address();
+  if (!address || typeof address === 'string') throw new Error('no port');
+  const profile = mkdtempSync(join(tmpdir(), 'zeku-bench-idb-floor-'));
+  const context = await launchPersistentChromium(profile);
+  try {
+    const page = await context.newPage();
+    await page.goto(`http://127.0.0.1:${address.port}/`);
+    await page.evaluate(INDEXED_DB_FLOOR_SCRIPT);
+    await measure('Chromium', (prefix, count, concurrency, phase) =>
+      page.evaluate(
+        ([p, n, c, ph, bytes]) => (window as unknown as { __idbFloor: (...a: unknown[]) => Promise<number> }).__idbFloor(p, n, c, ph, bytes),
+        [prefix, count, concurrency, phase, RECORD_BYTES] as const,
+      ),
+    );
+  } finally {
+    await context.close();
+    server.close();
+    rmSync(profile, { recursive: true, force: true });
+  }
 }
 
 // ---- the real shell's WebKit, through WebKitWebDriver under Xvfb ----
@@ -83,7 +88,9 @@ async function runInShell(shell: ShellSession, prefix: string, count: number, co
   }
 }
 
-if (existsSync(TEST_SHELL_BINARY) || process.env.FLOOR_WEBKIT === '1') {
+if (!ENGINES.includes('webkit')) {
+  // Not asked for.
+} else if (existsSync(TEST_SHELL_BINARY) || process.env.FLOOR_WEBKIT === '1') {
   const harness = await ShellHarness.start(TEST_SHELL_BINARY);
   try {
     await harness.withSession(async (shell) => {
