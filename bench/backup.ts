@@ -113,6 +113,9 @@ try {
   }
   const validation = await profiled(page, 'the validation', () => page.evaluate(() => (window as unknown as HookWindow).__zekuTest.backupBench.validate()));
   report(`  validation of the file ${seconds(validation)}   target < 5 s`);
+  // Before the restore: the export only reads, and a slow restore then does not keep it from being measured.
+  const exported = await profiled(page, 'the export', () => page.evaluate(() => (window as unknown as HookWindow).__zekuTest.backupBench.exportMarkdown()));
+  report(`  Markdown export: ${exported.files.toLocaleString('en')} files read, built and zipped (${mb(exported.zipBytes)}) ${seconds(exported.ms)}`);
   const request = await page.evaluate(() => (window as unknown as HookWindow).__zekuTest.backupBench.requestRestore());
   report(`  restore request stored (the file checked again) ${seconds(request)}`);
   await page.close();
@@ -136,7 +139,7 @@ try {
   console.log(`    where it goes (since the start began): ${restore.steps.map(([name, at]) => `${name} ${seconds(at)}`).join(' → ')}`);
   await page.close();
 
-  // ---- a plain start of the restored space, then the Markdown export and its import ----
+  // ---- a plain start of the restored space, then the import of the Markdown export ----
   page = await openPage(bench.url, newPage);
   const plainStart = await page.evaluate(async () => {
     const started = performance.now();
@@ -144,8 +147,9 @@ try {
     return performance.now() - started;
   });
   report(`  a plain start of the restored space, for comparison ${seconds(plainStart)}`);
-  const exported = await profiled(page, 'the export', () => page.evaluate(() => (window as unknown as HookWindow).__zekuTest.backupBench.exportMarkdown()));
-  report(`  Markdown export: ${exported.files.toLocaleString('en')} files read, built and zipped (${mb(exported.zipBytes)}) ${seconds(exported.ms)}`);
+  // The import takes the files of an export made in this page.
+  const again = await page.evaluate(() => (window as unknown as HookWindow).__zekuTest.backupBench.exportMarkdown());
+  report(`  Markdown export of the restored space, again: ${seconds(again.ms)}`);
   const imported = await profiled(page, 'the import', () => page.evaluate(() => (window as unknown as HookWindow).__zekuTest.backupBench.importMarkdown()));
   report(`  Markdown import of that export: ${imported.notes.toLocaleString('en')} notes ${seconds(imported.ms)}`);
   await page.close();
