@@ -31,7 +31,7 @@ import { putTexts } from './search';
 import { listSpaces } from './spaces';
 import { readSpaceContent } from './spaceReading';
 import { writePendingRestore } from './storage';
-import { BODIES_AT_ONCE, BODY_WRITES_AT_ONCE, bodySnapshot, bodyTextOf, eachAtMost, writeBody } from './storedBodies';
+import { BODIES_AT_ONCE, bodySnapshot, bodyTextOf, eachAtMost, writeBody } from './storedBodies';
 import { closeNoteBody, rootPersistenceBarrier, SPACE_ID, workspace } from './store';
 
 /** Runs a check, its refusals in the language of the moment. */
@@ -188,7 +188,7 @@ async function applyOne(backup: ParsedBackup): Promise<number> {
       return newId === undefined || !workspace.getNote(newId) ? [] : [[newId, body] as const];
     });
     const texts: [Id, string][] = [];
-    await eachAtMost(bodies, BODY_WRITES_AT_ONCE, async ([newId, body]) => {
+    await eachAtMost(bodies, BODIES_AT_ONCE, async ([newId, body]) => {
       // A store opened before the root was imported may be bound to a body document since replaced.
       await closeNoteBody(newId);
       const update = fromBase64(body);

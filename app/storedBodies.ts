@@ -13,11 +13,11 @@ import { tr } from './i18n';
 import { StorageError, transactionCommitted } from './storage';
 import { noteBodyStore, noteDbName, persistenceBarrier, SPACE_ID, withNoteBody } from './store';
 
-/** How many bodies are read at once: the database work runs outside the page's thread. */
+/**
+ * How many bodies are read or written at once: the database work runs outside the page's thread.
+ * More in flight (64, 256) made neither reads nor writes of thousands of databases faster.
+ */
 export const BODIES_AT_ONCE = 16;
-
-/** How many bodies are written at once. */
-export const BODY_WRITES_AT_ONCE = 16;
 
 /**
  * Runs `work` over the items with at most `limit` running at a time; items start in their order,

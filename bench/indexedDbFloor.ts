@@ -5,7 +5,8 @@
 // shell's WebKit when its test build exists (build/shell-e2e/zeku; `make shell-e2e`) or
 // FLOOR_WEBKIT=1 asks for it; FLOOR_ENGINES ("chromium,webkit") chooses. FLOOR_NOTES sets another count, FLOOR_LEVELS other levels
 // ("1,16,64,256"). One at a time runs over a tenth of the count (a full run takes tens of minutes) and
-// its figures are also shown scaled to the whole count. Prints its figures; it asserts nothing.
+// its figures are also shown scaled to the whole count. Then the same count is created again with
+// each record written in the transaction that lays its database out, and deleted. Prints its figures; it asserts nothing.
 import { execSync } from 'node:child_process';
 import { existsSync, mkdtempSync, rmSync } from 'node:fs';
 import { createServer } from 'node:http';
@@ -36,6 +37,11 @@ async function measure(engine: string, run: RunPhase): Promise<void> {
     for (const phase of PHASES) {
       const ms = await run(prefix, count, level, phase);
       figures.push(`${phase} ${seconds(ms)}${count === COUNT ? '' : ` (≈ ${seconds((ms * COUNT) / count)} for all)`}`);
+    }
+    // The same databases made again with the record in the layout's transaction, and deleted again.
+    for (const phase of ['layout', 'delete'] as const) {
+      const ms = await run(`${prefix}layout-`, count, level, phase);
+      figures.push(`${phase === 'layout' ? 'create in one transaction' : 'delete those'} ${seconds(ms)}${count === COUNT ? '' : ` (≈ ${seconds((ms * COUNT) / count)} for all)`}`);
     }
     const over = count === COUNT ? '' : ` over ${count.toLocaleString('en')}`;
     console.log(`  ${String(level).padStart(3)} at a time${over}: ${figures.join(', ').padEnd(90)} [load ${load()}]`);
