@@ -394,32 +394,27 @@ describe('hideDocName', () => {
 });
 
 /**
- * A stand-in for the browser engines' own base64 coder (`Uint8Array.fromBase64`, `toBase64`),
- * which Node lacks: forgiving as theirs is, it skips white space and accepts missing padding, and
- * refuses other characters and padding followed by more data.
+ * A stand-in for the browser engines' own base64 decoder (`Uint8Array.fromBase64`), which Node
+ * lacks: forgiving as theirs is, it skips white space and accepts missing padding, and refuses
+ * other characters and padding followed by more data.
  */
 function withEngineBase64(run: () => void): void {
   const target = Uint8Array as unknown as { fromBase64?: unknown };
-  const proto = Uint8Array.prototype as unknown as { toBase64?: unknown };
   target.fromBase64 = (text: string) => {
     const compact = text.replace(/[\t\n\f\r ]/g, '');
     if (!/^[A-Za-z0-9+/]*={0,2}$/.test(compact) || compact.length % 4 === 1) throw new SyntaxError('bad base64');
     return new Uint8Array(Buffer.from(compact, 'base64'));
   };
-  proto.toBase64 = function (this: Uint8Array) {
-    return Buffer.from(this).toString('base64');
-  };
   try {
     run();
   } finally {
     delete target.fromBase64;
-    delete proto.toBase64;
   }
 }
 
 test.each([
-  ['its own coder', (run: () => void) => run()],
-  ["the engine's coder", withEngineBase64],
+  ['its own decoder', (run: () => void) => run()],
+  ["the engine's decoder", withEngineBase64],
 ])('base64 with %s matches the standard padded alphabet for every length, and refuses other forms', (_, coder) => {
   coder(() => {
     for (let length = 0; length < 70; length++) {

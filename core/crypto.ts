@@ -89,17 +89,16 @@ for (let i = 0; i < ALPHABET.length; i++) DECODE[ALPHABET.charCodeAt(i)] = i;
 const PAD = 61;
 const ascii = new TextDecoder();
 
-// The engine's own coder where it has one (current browser engines): a backup codes tens of
-// megabytes, and native code does it many times faster than the loops below.
+// The engine's own decoder where it has one (current browser engines): a restore decodes tens of
+// megabytes twice, and native code does it many times faster than the loop below. Encoding stays
+// here: with the engine's encoder the heap while saving a backup peaked about 60 MB higher
+// (10,000 notes, 53 MB file), past three times the file.
 interface NativeBase64 {
   fromBase64?: (text: string) => Uint8Array<ArrayBuffer>;
 }
 const nativeFromBase64 = () => (Uint8Array as unknown as NativeBase64).fromBase64;
-const nativeToBase64 = () => (Uint8Array.prototype as unknown as { toBase64?: (this: Uint8Array) => string }).toBase64;
 
 export function toBase64(bytes: Uint8Array): string {
-  const native = nativeToBase64();
-  if (native) return native.call(bytes);
   const out = new Uint8Array(Math.ceil(bytes.length / 3) * 4);
   let o = 0;
   for (let i = 0; i < bytes.length; i += 3) {
