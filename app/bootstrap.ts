@@ -6,6 +6,7 @@ import { loadSearchIndex, readStoredTexts } from './search';
 import { restartSync } from './sync/sync';
 import { purgeExpiredNoteData } from './dataLifecycle';
 import { completeRestore, prepareRestore } from './restoreAtStartup';
+import { startMark as mark } from './startMarks';
 
 /** How often finished task branches are archived while the application stays open (4 hours). */
 export const ARCHIVE_INTERVAL_MS = 14_400_000;
@@ -67,11 +68,6 @@ async function runStartup(): Promise<void> {
   // Synchronisation starts last and without waiting, then pending publication revocations are
   // retried: the application works with the server off exactly as without one.
   void restartSync().catch(() => undefined);
-}
-
-/** Start-up milestones for the benchmarks' breakdown of where a start goes. */
-function mark(step: string): void {
-  if (typeof performance !== 'undefined') performance.mark(`zeku:start:${step}`);
 }
 
 /** The application stays open for weeks: a check run only at launch would never run again. */

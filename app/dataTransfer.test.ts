@@ -82,6 +82,11 @@ describe('restore', () => {
     // The search index holds the restored texts.
     const alpha = ws.listNotes().find((note) => note.title === 'Alpha')!;
     expect(next.index.indexedText(alpha.id)).toBe('alpha body 🙂');
+    // Stored too, not only held: the next start reads it instead of opening every body again.
+    const [storedIds, storedTexts] = await next.index.readStoredTexts();
+    expect(new Map(storedIds.map((id, i) => [id, storedTexts[i]]))).toEqual(
+      new Map(ws.listNotes().map((note) => [note.id, next.index.indexedText(note.id)])),
+    );
     expect(next.notice.restoreSkippedCount()).toBe(0);
 
     // And it stays so at the next start: the request is not applied twice.

@@ -27,7 +27,7 @@ import { openVaultSpaceKey } from './crypto/localVault';
 import { isSpaceLocked, spaceKey } from './crypto/spaceKeys';
 import { offerDownload } from './fileTransfer';
 import { TranslatedError, tr } from './i18n';
-import { putText } from './search';
+import { putTexts } from './search';
 import { listSpaces } from './spaces';
 import { readSpaceContent } from './spaceReading';
 import { writePendingRestore } from './storage';
@@ -187,13 +187,15 @@ async function applyOne(backup: ParsedBackup): Promise<number> {
       const newId = copied.ids.get(oldId);
       return newId === undefined || !workspace.getNote(newId) ? [] : [[newId, body] as const];
     });
+    const texts: [Id, string][] = [];
     await eachAtMost(bodies, BODIES_AT_ONCE, async ([newId, body]) => {
       // A store opened before the root was imported may be bound to a body document since replaced.
       await closeNoteBody(newId);
       const update = fromBase64(body);
       await writeBody(newId, update);
-      await putText(newId, bodyTextOf(newId, update));
+      texts.push([newId, bodyTextOf(newId, update)]);
     });
+    await putTexts(texts);
     return copied.skipped;
   } finally {
     source.destroy();

@@ -6,6 +6,7 @@ import { clearPendingRestore, takePendingRestore } from './storage';
 import type { ParsedBackup } from '../core/backupFile';
 import { applyCheckedBackups, checkedBackups } from './dataTransfer';
 import { reportRestoreSkipped } from './restoreNotice';
+import { startMark } from './startMarks';
 import { rootPersistenceBarrier, wipeLocalData } from './store';
 
 /**
@@ -23,6 +24,7 @@ export async function prepareRestore(): Promise<PreparedRestore | null> {
   const pending = await takePendingRestore();
   if (!pending) return null;
   const backups = checkedBackups(pending.backup);
+  startMark('restore-checked');
   await wipeLocalData(pending.previousNoteIds);
   return { pending, backups };
 }
@@ -30,8 +32,10 @@ export async function prepareRestore(): Promise<PreparedRestore | null> {
 /** After the root store opened: copies the backup in, makes it durable, and only then clears the request. */
 export async function completeRestore(prepared: PreparedRestore): Promise<void> {
   const skipped = await applyCheckedBackups(prepared.backups);
+  startMark('restore-copied');
   // A copy in memory is not yet a durable replacement.
   await rootPersistenceBarrier();
+  startMark('restore-durable');
   reportRestoreSkipped(skipped);
   await clearPendingRestore();
 }

@@ -99,14 +99,22 @@ async function inTransaction<T>(mode: IDBTransactionMode, work: (store: IDBObjec
 }
 
 /** Holds the text at once (readers see it while the write is pending) and stores it sealed. */
-export async function putText(id: Id, text: string): Promise<void> {
-  if (texts.get(id) !== text) {
+export function putText(id: Id, text: string): Promise<void> {
+  return putTexts([[id, text]]);
+}
+
+/** `putText` for many notes: held at once, stored in one transaction (a restore puts thousands). */
+export async function putTexts(entries: readonly (readonly [Id, string])[]): Promise<void> {
+  let any = false;
+  for (const [id, text] of entries) {
+    if (texts.get(id) === text) continue;
     texts.set(id, text);
-    changed();
+    any = true;
   }
-  const value = await codec.seal(text);
+  if (any) changed();
+  const values = await Promise.all(entries.map(([, text]) => codec.seal(text)));
   await inTransaction('readwrite', (store) => {
-    store.put(value, id);
+    entries.forEach(([id], i) => store.put(values[i], id));
     return () => undefined;
   });
 }

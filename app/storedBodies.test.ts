@@ -97,18 +97,24 @@ describe('a body written for a restore', () => {
     const source = new Y.Doc({ gc: false });
     source.getText('md').insert(0, 'restored text ✓');
     const update = Y.encodeStateAsUpdate(source);
+    // A second update on top of the first: written into a database that exists by then.
+    const written = Y.encodeStateVector(source);
+    source.getText('md').insert(source.getText('md').length, ' and more');
+    const more = Y.encodeStateAsUpdate(source, written);
     const fresh = p.store.workspace.createNote({ title: 'Fresh' });
     const held = p.store.workspace.createNote({ title: 'Held' });
     const open = p.store.openNoteBody(held.id);
     await open.loaded;
-    await p.bodies.writeBody(fresh.id, update);
-    await p.bodies.writeBody(held.id, update);
-    expect(open.text.toString()).toBe('restored text ✓');
+    for (const id of [fresh.id, held.id]) {
+      await p.bodies.writeBody(id, update);
+      await p.bodies.writeBody(id, more);
+    }
+    expect(open.text.toString()).toBe('restored text ✓ and more');
     await p.store.closeNoteBody(held.id);
     await p.store.rootPersistenceBarrier();
 
     const next = await app.start();
-    for (const id of [fresh.id, held.id]) expect(await next.store.withNoteBody(id, (text) => text.toString())).toBe('restored text ✓');
+    for (const id of [fresh.id, held.id]) expect(await next.store.withNoteBody(id, (text) => text.toString())).toBe('restored text ✓ and more');
   });
 });
 

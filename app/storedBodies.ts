@@ -13,7 +13,10 @@ import { tr } from './i18n';
 import { StorageError, transactionCommitted } from './storage';
 import { noteBodyStore, noteDbName, persistenceBarrier, SPACE_ID, withNoteBody } from './store';
 
-/** How many bodies are read or written at once: the database work runs outside the page's thread. */
+/**
+ * How many bodies are read or written at once: the database work runs outside the page's thread.
+ * More in flight (64, 256) made neither reads nor writes of thousands of databases faster.
+ */
 export const BODIES_AT_ONCE = 16;
 
 /**
@@ -96,10 +99,16 @@ function readStoredUpdates(name: string): Promise<Uint8Array[]> {
 function appendStoredUpdate(name: string, update: Uint8Array): Promise<void> {
   return new Promise((resolve, reject) => {
     const request = indexedDB.open(name);
+    let written = false;
     request.onupgradeneeded = () => {
       const db = request.result;
       if (!db.objectStoreNames.contains(UPDATES)) db.createObjectStore(UPDATES, { autoIncrement: true });
       if (!db.objectStoreNames.contains(CUSTOM)) db.createObjectStore(CUSTOM);
+      // A new database takes the update in the transaction that lays it out: a restore creates
+      // thousands, and a second transaction each costs as much again. The open succeeds only once
+      // this transaction has committed.
+      request.transaction?.objectStore(UPDATES).add(update);
+      written = request.transaction !== null;
     };
     request.onerror = (event) => {
       event.preventDefault();
@@ -107,6 +116,11 @@ function appendStoredUpdate(name: string, update: Uint8Array): Promise<void> {
     };
     request.onsuccess = () => {
       const db = request.result;
+      if (written) {
+        db.close();
+        resolve();
+        return;
+      }
       try {
         if (!db.objectStoreNames.contains(CUSTOM)) throw new StorageError('storage-did-not-open');
         const transaction = db.transaction(UPDATES, 'readwrite');

@@ -7,7 +7,9 @@
 // and a synchronous stretch shows only at its edges. Each figure is printed as it is measured, with
 // the load average beside it. Prints its figures; it asserts nothing. BACKUP_BENCH_NOTES sets another size.
 import { execSync } from 'node:child_process';
+import { existsSync, readFileSync } from 'node:fs';
 import type { Page } from 'playwright-core';
+import { SourceMapConsumer } from 'source-map-js';
 import type { ZekuTestHook } from '../app/testing/e2eHook';
 import { openBenchBrowser } from './fixtures/benchBrowser';
 import { panelFixture } from './fixtures/panelFixture';
@@ -22,7 +24,24 @@ const PROFILE = Boolean(process.env.BACKUP_BENCH_PROFILE);
 
 interface ProfileNode {
   id: number;
-  callFrame: { functionName: string; url: string; lineNumber: number };
+  callFrame: { functionName: string; url: string; lineNumber: number; columnNumber: number };
+}
+
+/** The build's source maps, so that a profile names our own functions and files, not the minified ones. */
+const sourceMaps = new Map<string, SourceMapConsumer | null>();
+
+function sourceName(frame: ProfileNode['callFrame']): string {
+  const file = frame.url.split('/').pop() ?? '';
+  const fallback = `${frame.functionName || '(anonymous)'} ${file}:${frame.lineNumber}`;
+  if (!file.endsWith('.js')) return fallback;
+  if (!sourceMaps.has(file)) {
+    const map = `${BUILD_DIR}/assets/${file}.map`;
+    sourceMaps.set(file, existsSync(map) ? new SourceMapConsumer(JSON.parse(readFileSync(map, 'utf8'))) : null);
+  }
+  const position = sourceMaps.get(file)?.originalPositionFor({ line: frame.lineNumber + 1, column: frame.columnNumber });
+  if (!position?.source) return fallback;
+  const source = position.source.replace(/^(\.\.\/)+/, '').replace(/^node_modules\//, '');
+  return `${position.name ?? frame.functionName ?? '(anonymous)'} ${source}:${position.line}`;
 }
 
 async function profiled<T>(page: Page, step: string, run: () => Promise<T>): Promise<T> {
@@ -36,12 +55,11 @@ async function profiled<T>(page: Page, step: string, run: () => Promise<T>): Pro
   const nodes = new Map(profile.nodes.map((node) => [node.id, node]));
   const self = new Map<string, number>();
   profile.samples.forEach((id, i) => {
-    const frame = nodes.get(id)!.callFrame;
-    const name = `${frame.functionName || '(anonymous)'} ${frame.url.split('/').pop()}:${frame.lineNumber}`;
+    const name = sourceName(nodes.get(id)!.callFrame);
     self.set(name, (self.get(name) ?? 0) + (profile.timeDeltas[i] ?? 0));
   });
   console.log(`  profile of ${step}, self time:`);
-  for (const [name, us] of [...self].sort((a, b) => b[1] - a[1]).slice(0, 14)) console.log(`    ${(us / 1000).toFixed(0).padStart(6)} ms  ${name}`);
+  for (const [name, us] of [...self].sort((a, b) => b[1] - a[1]).slice(0, 20)) console.log(`    ${(us / 1000).toFixed(0).padStart(6)} ms  ${name}`);
   await cdp.detach();
   return result;
 }
@@ -67,7 +85,9 @@ async function openPage(url: string, newPage: () => Promise<Page>): Promise<Page
 const { rootUpdate, textEntries } = panelFixture(NOTES);
 
 // A build and profile of its own per size, so that runs of two sizes never share a served folder.
-const bench = await openBenchBrowser(`backup-${NOTES}`, ['--enable-precise-memory-info']);
+const BENCH_NAME = `backup-${NOTES}`;
+const BUILD_DIR = `build/dist-bench-${BENCH_NAME}`;
+const bench = await openBenchBrowser(BENCH_NAME, ['--enable-precise-memory-info']);
 const newPage = () => bench.context.newPage();
 try {
   // ---- the stored space: root document, search texts, one body database per note ----
@@ -93,6 +113,9 @@ try {
   }
   const validation = await profiled(page, 'the validation', () => page.evaluate(() => (window as unknown as HookWindow).__zekuTest.backupBench.validate()));
   report(`  validation of the file ${seconds(validation)}   target < 5 s`);
+  // Before the restore: the export only reads, and a slow restore then does not keep it from being measured.
+  const exported = await profiled(page, 'the export', () => page.evaluate(() => (window as unknown as HookWindow).__zekuTest.backupBench.exportMarkdown()));
+  report(`  Markdown export: ${exported.files.toLocaleString('en')} files read, built and zipped (${mb(exported.zipBytes)}) ${seconds(exported.ms)}`);
   const request = await page.evaluate(() => (window as unknown as HookWindow).__zekuTest.backupBench.requestRestore());
   report(`  restore request stored (the file checked again) ${seconds(request)}`);
   await page.close();
@@ -103,13 +126,20 @@ try {
     const hook = (window as unknown as HookWindow).__zekuTest;
     const started = performance.now();
     await hook.start();
-    return { ms: performance.now() - started, notes: hook.backupBench.noteCount() };
+    const ms = performance.now() - started;
+    // The start's own milestones, in the order they were reached.
+    const steps = performance
+      .getEntriesByType('mark')
+      .filter((mark) => mark.name.startsWith('zeku:start:') && mark.startTime >= started)
+      .map((mark) => [mark.name.slice('zeku:start:'.length), mark.startTime - started] as const);
+    return { ms, steps, notes: hook.backupBench.noteCount() };
   }));
   if (restore.notes !== listed) throw new Error(`the restore brought back ${restore.notes} notes of ${listed}`);
   report(`  start with the restore (checked, wiped, copied, every body durable) ${seconds(restore.ms)}   target < 10 s`);
+  console.log(`    where it goes (since the start began): ${restore.steps.map(([name, at]) => `${name} ${seconds(at)}`).join(' → ')}`);
   await page.close();
 
-  // ---- a plain start of the restored space, then the Markdown export and its import ----
+  // ---- a plain start of the restored space, then the import of the Markdown export ----
   page = await openPage(bench.url, newPage);
   const plainStart = await page.evaluate(async () => {
     const started = performance.now();
@@ -117,8 +147,9 @@ try {
     return performance.now() - started;
   });
   report(`  a plain start of the restored space, for comparison ${seconds(plainStart)}`);
-  const exported = await profiled(page, 'the export', () => page.evaluate(() => (window as unknown as HookWindow).__zekuTest.backupBench.exportMarkdown()));
-  report(`  Markdown export: ${exported.files.toLocaleString('en')} files read, built and zipped (${mb(exported.zipBytes)}) ${seconds(exported.ms)}`);
+  // The import takes the files of an export made in this page.
+  const again = await page.evaluate(() => (window as unknown as HookWindow).__zekuTest.backupBench.exportMarkdown());
+  report(`  Markdown export of the restored space, again: ${seconds(again.ms)}`);
   const imported = await profiled(page, 'the import', () => page.evaluate(() => (window as unknown as HookWindow).__zekuTest.backupBench.importMarkdown()));
   report(`  Markdown import of that export: ${imported.notes.toLocaleString('en')} notes ${seconds(imported.ms)}`);
   await page.close();

@@ -393,11 +393,37 @@ describe('hideDocName', () => {
   });
 });
 
-test('base64 matches the standard padded alphabet for every length, and refuses other forms', () => {
-  for (let length = 0; length < 70; length++) {
-    const bytes = randomBytes(length);
-    expect(toBase64(bytes)).toBe(bytes.toString('base64'));
-    expect(Buffer.from(fromBase64(bytes.toString('base64')))).toEqual(bytes);
+/**
+ * A stand-in for the browser engines' own base64 decoder (`Uint8Array.fromBase64`), which Node
+ * lacks: forgiving as theirs is, it skips white space and accepts missing padding, and refuses
+ * other characters and padding followed by more data.
+ */
+function withEngineBase64(run: () => void): void {
+  const target = Uint8Array as unknown as { fromBase64?: unknown };
+  target.fromBase64 = (text: string) => {
+    const compact = text.replace(/[\t\n\f\r ]/g, '');
+    if (!/^[A-Za-z0-9+/]*={0,2}$/.test(compact) || compact.length % 4 === 1) throw new SyntaxError('bad base64');
+    return new Uint8Array(Buffer.from(compact, 'base64'));
+  };
+  try {
+    run();
+  } finally {
+    delete target.fromBase64;
   }
-  for (const bad of ['abc', 'ab-_', 'YQ', 'Y Q==', 'YQ=a']) expect(() => fromBase64(bad)).toThrow('invalid base64');
+}
+
+test.each([
+  ['its own decoder', (run: () => void) => run()],
+  ["the engine's decoder", withEngineBase64],
+])('base64 with %s matches the standard padded alphabet for every length, and refuses other forms', (_, coder) => {
+  coder(() => {
+    for (let length = 0; length < 70; length++) {
+      const bytes = randomBytes(length);
+      expect(toBase64(bytes)).toBe(bytes.toString('base64'));
+      expect(Buffer.from(fromBase64(bytes.toString('base64')))).toEqual(bytes);
+    }
+    for (const bad of ['abc', 'ab-_', 'YQ', 'Y Q==', 'YQ=a', 'YQ==YQ==', 'YWJ\nYQ==', 'YWJ jZA=', 'YWJj    ', 'Y===', 'é===']) {
+      expect(() => fromBase64(bad), bad).toThrow('invalid base64');
+    }
+  });
 });

@@ -89,6 +89,15 @@ for (let i = 0; i < ALPHABET.length; i++) DECODE[ALPHABET.charCodeAt(i)] = i;
 const PAD = 61;
 const ascii = new TextDecoder();
 
+// The engine's own decoder where it has one (current browser engines): a restore decodes tens of
+// megabytes twice, and native code does it many times faster than the loop below. Encoding stays
+// here: with the engine's encoder the heap while saving a backup peaked about 60 MB higher
+// (10,000 notes, 53 MB file), past three times the file.
+interface NativeBase64 {
+  fromBase64?: (text: string) => Uint8Array<ArrayBuffer>;
+}
+const nativeFromBase64 = () => (Uint8Array as unknown as NativeBase64).fromBase64;
+
 export function toBase64(bytes: Uint8Array): string {
   const out = new Uint8Array(Math.ceil(bytes.length / 3) * 4);
   let o = 0;
@@ -105,11 +114,24 @@ export function toBase64(bytes: Uint8Array): string {
 
 /** Decodes strict padded base64; anything else (other alphabets, missing padding, spaces) throws. */
 export function fromBase64(text: string): Uint8Array<ArrayBuffer> {
-  if (typeof text !== 'string' || text.length % 4 !== 0 || !/^[A-Za-z0-9+/]*={0,2}$/.test(text)) {
-    throw new Error('invalid base64');
-  }
+  if (typeof text !== 'string' || text.length % 4 !== 0) throw new Error('invalid base64');
   const padding = text.endsWith('==') ? 2 : text.endsWith('=') ? 1 : 0;
-  const out = new Uint8Array((text.length / 4) * 3 - padding);
+  const length = (text.length / 4) * 3 - padding;
+  const native = nativeFromBase64();
+  if (native) {
+    let bytes: Uint8Array<ArrayBuffer>;
+    try {
+      bytes = native(text);
+    } catch {
+      throw new Error('invalid base64');
+    }
+    // The engine's decoder refuses other characters and misplaced padding but skips white space;
+    // white space leaves fewer bytes than the text's length promises.
+    if (bytes.length !== length) throw new Error('invalid base64');
+    return bytes;
+  }
+  if (!/^[A-Za-z0-9+/]*={0,2}$/.test(text)) throw new Error('invalid base64');
+  const out = new Uint8Array(length);
   let o = 0;
   for (let i = 0; i < text.length; i += 4) {
     // Padding reads as zero bits: the checks above allow it only at the end.

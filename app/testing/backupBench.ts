@@ -59,23 +59,18 @@ function sampleHeap(): () => HeapFigures | null {
 
 const ROOT_STORES = ['updates', 'custom'];
 
+/** A new body database with its one update, written in the transaction that lays it out (seeding thousands is the benchmark's own time). */
 function writeBody(name: string, update: Uint8Array): Promise<void> {
   return new Promise((resolve, reject) => {
     const request = indexedDB.open(name, 1);
     request.onupgradeneeded = () => {
-      request.result.createObjectStore(ROOT_STORES[0]!, { autoIncrement: true });
+      request.result.createObjectStore(ROOT_STORES[0]!, { autoIncrement: true }).add(update);
       request.result.createObjectStore(ROOT_STORES[1]!);
     };
     request.onerror = () => reject(request.error);
     request.onsuccess = () => {
-      const db = request.result;
-      const transaction = db.transaction(ROOT_STORES[0]!, 'readwrite');
-      transaction.objectStore(ROOT_STORES[0]!).add(update);
-      transaction.oncomplete = () => {
-        db.close();
-        resolve();
-      };
-      transaction.onerror = () => reject(transaction.error);
+      request.result.close();
+      resolve();
     };
   });
 }
