@@ -76,8 +76,6 @@ const DayColumn = memo(function DayColumn({ date, tasks, composer, checkbox, sha
         renderCard={shared.renderCard}
         reveal={shared.reveal}
         empty={<p className="calendar-free">{tr('free')}</p>}
-        // The week's second row is shorter than its first.
-        pool={composer ? view : `${view} second row`}
       />
     </section>
   );
@@ -117,7 +115,7 @@ const MonthCellBody = memo(function MonthCellBody({ date, tasks, shared }: { dat
   return (
     <div className="month-cell-body">
       <DayComposer compact date={date} label={fullDate(date, shared.locale, shared.system)} onCreate={shared.create} />
-      <DayCards className="month-cell-cards" tasks={tasks} style={MONTH_CARD} renderCard={shared.renderCard} reveal={shared.reveal} pool="month" />
+      <DayCards className="month-cell-cards" tasks={tasks} style={MONTH_CARD} renderCard={shared.renderCard} reveal={shared.reveal} />
     </div>
   );
 });

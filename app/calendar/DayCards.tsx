@@ -3,7 +3,7 @@
 // scroll to; a month of thousands of tasks costs what a screenful costs.
 import { memo, useLayoutEffect, useRef, useState, type CSSProperties, type ReactNode } from 'react';
 import type { Task } from '../../core/model';
-import { cardsThrough, cardsToDraw, cardsToFill, FirstDraws } from './cardWindow';
+import { cardsThrough, cardsToDraw, FIRST_CARDS } from './cardWindow';
 
 export interface CardStyle {
   checkbox: boolean;
@@ -21,14 +21,7 @@ export interface DayCardsProps {
   className: string;
   /** Shown instead when the day has no cards. */
   empty?: ReactNode;
-  /** Days whose boxes are alike (one view, one row): a new one starts with what the last one needed. */
-  pool: string;
 }
-
-// A day that a switch or a move brings in starts with what its pool's boxes needed, so its first
-// drawing already fills the box: measured once, not grown in rounds of drawing and laying out the
-// whole calendar again.
-const firstDraws = new FirstDraws();
 
 /** The nearest box, from the element up, that scrolls vertically. */
 function scrollingBox(element: HTMLElement): HTMLElement {
@@ -39,8 +32,8 @@ function scrollingBox(element: HTMLElement): HTMLElement {
   return document.documentElement;
 }
 
-export const DayCards = memo(function DayCards({ tasks, style, renderCard, reveal, className, empty, pool }: DayCardsProps) {
-  const [drawn, setDrawn] = useState(() => firstDraws.get(pool));
+export const DayCards = memo(function DayCards({ tasks, style, renderCard, reveal, className, empty }: DayCardsProps) {
+  const [drawn, setDrawn] = useState(FIRST_CARDS);
   const rest = useRef<HTMLDivElement>(null);
   const total = tasks.length;
   const revealAt = reveal === null ? -1 : tasks.findIndex((task) => task.id === reveal);
@@ -59,11 +52,8 @@ export const DayCards = memo(function DayCards({ tasks, style, renderCard, revea
     const box = scrollingBox(element);
     const fill = () => {
       const restTop = element.getBoundingClientRect().top;
-      const listTop = (element.parentElement ?? element).getBoundingClientRect().top;
-      const boxBottom = box.getBoundingClientRect().bottom;
-      const next = cardsToDraw(count, total, restTop - listTop, restTop, boxBottom);
-      // Every measurement of one commit happens before the next frame: one frame stamp for them all.
-      if (count > 0) firstDraws.learn(pool, cardsToFill(listTop + box.scrollTop, boxBottom, (restTop - listTop) / count), Number(document.timeline.currentTime ?? 0));
+      const drawnHeight = restTop - (element.parentElement ?? element).getBoundingClientRect().top;
+      const next = cardsToDraw(count, total, drawnHeight, restTop, box.getBoundingClientRect().bottom);
       if (next !== count) setDrawn(next);
     };
     fill();
@@ -74,7 +64,7 @@ export const DayCards = memo(function DayCards({ tasks, style, renderCard, revea
       box.removeEventListener('scroll', fill);
       observer?.disconnect();
     };
-  }, [count, total, pool]);
+  }, [count, total]);
 
   if (total === 0) return <div className={className}>{empty}</div>;
   const shown = count < total ? tasks.slice(0, count) : tasks;

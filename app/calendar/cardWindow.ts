@@ -29,31 +29,3 @@ export function cardsThrough(drawn: number, total: number, index: number): numbe
   if (index < 0) return drawn;
   return Math.min(total, Math.max(drawn, index + 1 + FOCUS_LEAD));
 }
-
-/**
- * The cards a box needs when drawn from its top: enough to reach past its bottom plus the overscan
- * at `pitch` apart, so that a day drawn with this many finds the rest beyond reach and stops there.
- * `listTop` is where the cards begin, as if the box were scrolled to its top.
- */
-export function cardsToFill(listTop: number, boxBottom: number, pitch: number): number {
-  return Math.max(1, Math.floor((boxBottom + CARD_OVERSCAN_PX - listTop) / Math.max(MIN_CARD_PITCH_PX, pitch)) + 1);
-}
-
-/**
- * What a new day of each pool (days whose boxes are alike) draws first: the most cards that any
- * box of the pool needed in the latest frame that measured one. The most, because one day's
- * cards of two lines need fewer than another's of one; the latest frame, so a window made smaller
- * brings the count down again.
- */
-export class FirstDraws {
-  private readonly pools = new Map<string, { count: number; frame: number }>();
-
-  get(pool: string): number {
-    return this.pools.get(pool)?.count ?? FIRST_CARDS;
-  }
-
-  learn(pool: string, count: number, frame: number): void {
-    const was = this.pools.get(pool);
-    this.pools.set(pool, { count: was && was.frame === frame ? Math.max(was.count, count) : count, frame });
-  }
-}

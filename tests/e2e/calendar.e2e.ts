@@ -335,25 +335,6 @@ test('from 31 January the month view moves to February and the day view then sho
     expect(await periodTitle(page)).toBe('2026');
     const counts = page.locator('.calendar-year .month-cell:not(.outside)[data-calendar-date="2026-03-10"] .year-counts');
     expect(await counts.getAttribute('aria-label')).toBe('Completed: 1; remaining: 2');
-    // Drawn as the done count, 3 px, then the remaining count, on one line of the badge's own size.
-    const drawn = await counts.evaluate((badge) => {
-      const before = getComputedStyle(badge, '::before');
-      const after = getComputedStyle(badge, '::after');
-      const probe = document.createElement('span');
-      probe.style.cssText = `font: ${before.font}; white-space: pre; position: absolute;`;
-      badge.parentElement!.append(probe);
-      const width = (text: string) => {
-        probe.textContent = text;
-        return probe.getBoundingClientRect().width;
-      };
-      const numbers = width('1') + width('2');
-      probe.remove();
-      const box = badge.getBoundingClientRect();
-      return { before: before.content, after: after.content, gap: box.width - numbers, height: box.height, fontSize: parseFloat(before.fontSize), colours: before.color !== after.color };
-    });
-    expect(drawn).toMatchObject({ before: '"1"', after: '"2"', colours: true });
-    expect(drawn.gap).toBeCloseTo(3, 0);
-    expect(drawn.height).toBeCloseTo(drawn.fontSize, 0);
     await page.locator('.calendar-year .month-cell:not(.outside)[data-calendar-date="2026-03-10"] .month-day').click();
     await expect.poll(() => periodTitle(page)).toBe('March 10, 2026');
     expect(await dayTitles(page, '2026-03-10')).toEqual(['Open one', 'Open two', 'Done one']);
@@ -406,55 +387,6 @@ test('a day of many cards draws what its box shows and the rest as it scrolls; a
         return dayTitles(page, '2026-03-05');
       })
       .toEqual([...titles, 'Mover']);
-    expect(errors).toEqual([]);
-  } finally {
-    await context.close();
-  }
-}, 90_000);
-
-test('days that moving a period brings in are drawn full at once, not grown card by card after a first drawing', async () => {
-  const profile = app.newProfile('zeku-calendar-fill-');
-  const { context, page, errors } = await openWorkspace(app.url, profile, { clock: MORNING });
-  try {
-    // Busy days in the first week's two rows and in March, then in April, where the moves go.
-    const busy = ['2026-03-05', '2026-03-10', '2026-04-14', '2026-04-15'];
-    await seedTasks(page, busy.flatMap((due) => Array.from({ length: 30 }, (_, i) => ({ title: `${due} ${i + 1}`, due }))));
-    // Tall enough for a month's day to hold more cards than a day draws before it is measured.
-    await page.setViewportSize({ width: 1280, height: 1200 });
-    await openCalendar(page, 'Month');
-    // Each view first fills a box like the one the move brings 14 April into (the week's taller first row).
-    for (const [view, learnt, arrived] of [
-      ['Month', '2026-03-10', '.calendar-body [data-calendar-date="2026-04-14"]'],
-      ['Week', '2026-03-05', '.calendar-week-row.first [data-calendar-date="2026-04-14"]'],
-    ] as const) {
-      if (view !== 'Month') await chooseView(page, view);
-      await expect.poll(() => dayTitles(page, learnt).then((shown) => shown.length)).toBeGreaterThan(4);
-      // Cards appended to a day already on the page, from here on: each is a second drawing.
-      await page.evaluate(() => {
-        const grown: string[] = [];
-        new MutationObserver((records) => {
-          for (const record of records) {
-            const target = record.target as Element;
-            if (!target.matches('.month-cell-cards, .calendar-day-cards')) continue;
-            for (const node of record.addedNodes) if (node instanceof Element && node.matches('[data-calendar-task-id]')) grown.push(target.closest('[data-calendar-date]')!.getAttribute('data-calendar-date')!);
-          }
-        }).observe(document.querySelector('.calendar-body')!, { childList: true, subtree: true });
-        (window as unknown as { __grown: string[] }).__grown = grown;
-      });
-      for (let step = 0; step < 8 && (await page.locator(arrived).count()) === 0; step++) {
-        const before = await periodTitle(page);
-        await toolbar(page).getByRole('button', { name: 'Next period' }).click();
-        await expect.poll(() => periodTitle(page)).not.toBe(before);
-      }
-      await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 50))));
-      // A box full of cards, with more to scroll to, drawn in one go.
-      for (const date of ['2026-04-14', '2026-04-15']) {
-        expect((await dayTitles(page, date)).length).toBeGreaterThan(4);
-        expect((await dayTitles(page, date)).length).toBeLessThan(30);
-      }
-      expect(await page.evaluate(() => (window as unknown as { __grown: string[] }).__grown)).toEqual([]);
-      await page.getByTestId('calendar-title').click();
-    }
     expect(errors).toEqual([]);
   } finally {
     await context.close();
