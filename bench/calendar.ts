@@ -1,10 +1,12 @@
 // The calendar over 5,000 dated tasks in Debian's Chromium: switching between its five views and
-// moving a period forward and back in each. Prints its figures; it asserts nothing.
+// moving a period forward and back in each. Prints its figures; it asserts nothing. It runs twice:
+// with frames paced by the display's 60 Hz tick, as a person sees them, and unpaced, where a frame
+// is drawn as soon as the work is done, so "until the next frame" shows our own work and its paint.
 import { loadavg } from 'node:os';
 import * as Y from 'yjs';
 import { Workspace } from '../core/workspace';
 import { populateWorkspace } from './fixtures/workspaceFixture';
-import { ms, percentile, type BenchTiming } from './fixtures/figures';
+import { ms, percentile, UNPACED_FRAMES, type BenchTiming } from './fixtures/figures';
 import { openBenchBrowser } from './fixtures/benchBrowser';
 import { mainThreadTimes } from './fixtures/mainThreadTime';
 
@@ -28,99 +30,117 @@ workspace.transact(() => {
 const dated = workspace.calendarTasks().length;
 const rootUpdate = Y.encodeStateAsUpdate(workspace.doc);
 
-const bench = await openBenchBrowser('calendar');
-const { context } = bench;
-try {
-  await (await bench.seedRoot(rootUpdate)).close();
-  await context.clock.install({ time: TODAY });
-  const page = await context.newPage();
-  // Wide enough for the view tabs beside the library and the tasks column.
-  await page.setViewportSize({ width: 1600, height: 900 });
-  await page.goto(bench.url);
-  await page.getByRole('button', { name: 'Open calendar' }).click({ timeout: 60_000 });
-  await page.getByTestId('calendar-toolbar').getByRole('group', { name: 'Calendar view' }).waitFor();
+const PACINGS = [
+  { name: 'paced', what: 'frames on the display\'s 60 Hz tick; "until the next frame" holds up to 16.7 ms of waiting for it', args: [] as readonly string[], traced: true },
+  { name: 'unpaced', what: 'a frame drawn as soon as the work is done; "until the next frame" is our own work and its paint', args: UNPACED_FRAMES, traced: false },
+];
 
-  const figures = await page.evaluate(
-    async ({ rounds, moves, views }) => {
-      const { nextFrame, until } = (window as unknown as { __benchTiming: BenchTiming }).__benchTiming;
-      const toolbar = () => document.querySelector<HTMLElement>('[data-testid="calendar-toolbar"]')!;
-      const tab = (name: string) => [...toolbar().querySelectorAll<HTMLButtonElement>('.calendar-tabs button')].find((b) => b.textContent === name)!;
-      const title = () => document.querySelector('[data-testid="calendar-title"]')!.textContent;
-      const cards = () => document.querySelectorAll('.calendar-body [data-calendar-task-id]').length;
-      const switches: [number, number][] = [];
-      const movesByView: Record<string, [number, number][]> = {};
-      const cardsByView: Record<string, number> = {};
-      for (let round = 0; round < rounds; round++) {
-        for (const name of views) {
-          await nextFrame();
-          const started = performance.now();
-          tab(name).click();
-          switches.push(await until(() => tab(name).getAttribute('aria-pressed') === 'true', started));
-          cardsByView[name] = cards();
-          if (round > 0) continue;
-          const list: [number, number][] = (movesByView[name] = []);
-          for (const label of ['Next period', 'Previous period']) {
-            for (let i = 0; i < moves; i++) {
-              const before = title();
-              await nextFrame();
-              const at = performance.now();
-              toolbar().querySelector<HTMLButtonElement>(`button[aria-label="${label}"]`)!.click();
-              list.push(await until(() => title() !== before, at));
-            }
-          }
-        }
-      }
-      return { switches, movesByView, cardsByView };
-    },
-    { rounds: ROUNDS, moves: MOVES, views: VIEWS },
-  );
+console.log(`Chromium, ${dated.toLocaleString('en')} dated tasks (the fixture's 5,000 with a date each, cycles aside), today ${TODAY.toDateString()}:`);
+for (const pacing of PACINGS) {
+  console.log(`\n[${pacing.name}] ${pacing.what}`);
+  await measure(pacing.args, pacing.traced);
+}
 
-  const shown = (pairs: [number, number][]) => pairs.map((p) => p[0]);
-  const framed = (pairs: [number, number][]) => pairs.map((p) => p[1]);
-  const line = (pairs: [number, number][]) =>
-    `until shown p50 ${ms(percentile(shown(pairs), 50))}, p95 ${ms(percentile(shown(pairs), 95))}; until the next frame p50 ${ms(percentile(framed(pairs), 50))}, p95 ${ms(percentile(framed(pairs), 95))}   [target < 50 ms]`;
-  console.log(`(machine load average over the last minute: ${loadavg()[0]!.toFixed(1)}; times are wall-clock and suffer from other work on the machine)`);
-  console.log(`Chromium, ${dated.toLocaleString('en')} dated tasks (the fixture's 5,000 with a date each, cycles aside), today ${TODAY.toDateString()}:`);
-  console.log(`  switching views (${figures.switches.length}, round robin over ${VIEWS.join(', ')}): ${line(figures.switches)}`);
-  const allMoves = Object.values(figures.movesByView).flat();
-  console.log(`  moving a period (${allMoves.length}, ${MOVES} forward and ${MOVES} back in each view): ${line(allMoves)}`);
-  for (const name of VIEWS) console.log(`    ${name.padEnd(7)} (${String(figures.cardsByView[name]).padStart(4)} cards drawn): ${line(figures.movesByView[name]!)}`);
+async function measure(args: readonly string[], traced: boolean) {
+  const bench = await openBenchBrowser('calendar', args);
+  const { context } = bench;
+  try {
+    await (await bench.seedRoot(rootUpdate)).close();
+    await context.clock.install({ time: TODAY });
+    const page = await context.newPage();
+    // Wide enough for the view tabs beside the library and the tasks column.
+    await page.setViewportSize({ width: 1600, height: 900 });
+    await page.goto(bench.url);
+    await page.getByRole('button', { name: 'Open calendar' }).click({ timeout: 60_000 });
+    await page.getByTestId('calendar-toolbar').getByRole('group', { name: 'Calendar view' }).waitFor();
 
-  // The same steps again, traced: the main thread's CPU time until the next frame.
-  const cpu = await mainThreadTimes(context, page, () =>
-    page.evaluate(
-      async ({ rounds, views }) => {
+    const figures = await page.evaluate(
+      async ({ rounds, moves, views }) => {
         const { nextFrame, until } = (window as unknown as { __benchTiming: BenchTiming }).__benchTiming;
-        const mark = (name: string, edge: 'start' | 'end') => console.timeStamp(`${edge}:${name}`);
         const toolbar = () => document.querySelector<HTMLElement>('[data-testid="calendar-toolbar"]')!;
         const tab = (name: string) => [...toolbar().querySelectorAll<HTMLButtonElement>('.calendar-tabs button')].find((b) => b.textContent === name)!;
         const title = () => document.querySelector('[data-testid="calendar-title"]')!.textContent;
+        const cards = () => document.querySelectorAll('.calendar-body [data-calendar-task-id]').length;
+        const switches: [number, number][] = [];
+      const switchesByView: Record<string, [number, number][]> = {};
+        const movesByView: Record<string, [number, number][]> = {};
+        const cardsByView: Record<string, number> = {};
         for (let round = 0; round < rounds; round++) {
           for (const name of views) {
             await nextFrame();
-            mark(`switch:${name}:${round}`, 'start');
+            const started = performance.now();
             tab(name).click();
-            await until(() => tab(name).getAttribute('aria-pressed') === 'true', 0);
-            mark(`switch:${name}:${round}`, 'end');
+            const pair = await until(() => tab(name).getAttribute('aria-pressed') === 'true', started);
+            switches.push(pair);
+            (switchesByView[name] ??= []).push(pair);
+            cardsByView[name] = cards();
+            if (round > 0) continue;
+            const list: [number, number][] = (movesByView[name] = []);
             for (const label of ['Next period', 'Previous period']) {
-              const before = title();
-              await nextFrame();
-              mark(`move:${name}:${round}:${label}`, 'start');
-              toolbar().querySelector<HTMLButtonElement>(`button[aria-label="${label}"]`)!.click();
-              await until(() => title() !== before, 0);
-              mark(`move:${name}:${round}:${label}`, 'end');
+              for (let i = 0; i < moves; i++) {
+                const before = title();
+                await nextFrame();
+                const at = performance.now();
+                toolbar().querySelector<HTMLButtonElement>(`button[aria-label="${label}"]`)!.click();
+                list.push(await until(() => title() !== before, at));
+              }
             }
           }
         }
+        return { switches, switchesByView, movesByView, cardsByView };
       },
-      { rounds: 3, views: VIEWS },
-    ),
-  );
-  const of = (prefix: string) => [...cpu].filter(([name]) => name.startsWith(prefix)).map(([, value]) => value);
-  const cpuLine = (values: number[]) => `p50 ${ms(percentile(values, 50))}, p95 ${ms(percentile(values, 95))}`;
-  console.log(`  main-thread CPU time until the next frame (thread time: waits for a core left out; machine load now ${loadavg()[0]!.toFixed(1)}):`);
-  console.log(`    switching views (${of('switch:').length}): ${cpuLine(of('switch:'))}; moving a period (${of('move:').length}): ${cpuLine(of('move:'))}`);
-  for (const name of VIEWS) console.log(`    ${name.padEnd(7)} switching to it ${cpuLine(of(`switch:${name}:`))}; moving ${cpuLine(of(`move:${name}:`))}`);
-} finally {
-  await bench.close();
+      { rounds: ROUNDS, moves: MOVES, views: VIEWS },
+    );
+
+    const shown = (pairs: [number, number][]) => pairs.map((p) => p[0]);
+    const framed = (pairs: [number, number][]) => pairs.map((p) => p[1]);
+    const line = (pairs: [number, number][]) =>
+      `until shown p50 ${ms(percentile(shown(pairs), 50))}, p95 ${ms(percentile(shown(pairs), 95))}; until the next frame p50 ${ms(percentile(framed(pairs), 50))}, p95 ${ms(percentile(framed(pairs), 95))}   [target < 50 ms]`;
+    console.log(`(machine load average over the last minute: ${loadavg()[0]!.toFixed(1)}; times are wall-clock and suffer from other work on the machine)`);
+    console.log(`  switching views (${figures.switches.length}, round robin over ${VIEWS.join(', ')}): ${line(figures.switches)}`);
+    const allMoves = Object.values(figures.movesByView).flat();
+    console.log(`  moving a period (${allMoves.length}, ${MOVES} forward and ${MOVES} back in each view): ${line(allMoves)}`);
+    for (const name of VIEWS) console.log(`    ${name.padEnd(7)} (${String(figures.cardsByView[name]).padStart(4)} cards drawn) switching to it: ${line(figures.switchesByView[name]!)}`);
+    for (const name of VIEWS) console.log(`    ${name.padEnd(7)} moving: ${line(figures.movesByView[name]!)}`);
+
+    // The same steps again, traced: the main thread's CPU time until the next frame (once: pacing
+    // changes the waiting, not the work).
+    if (!traced) return;
+    const cpu = await mainThreadTimes(context, page, () =>
+      page.evaluate(
+        async ({ rounds, views }) => {
+          const { nextFrame, until } = (window as unknown as { __benchTiming: BenchTiming }).__benchTiming;
+          const mark = (name: string, edge: 'start' | 'end') => console.timeStamp(`${edge}:${name}`);
+          const toolbar = () => document.querySelector<HTMLElement>('[data-testid="calendar-toolbar"]')!;
+          const tab = (name: string) => [...toolbar().querySelectorAll<HTMLButtonElement>('.calendar-tabs button')].find((b) => b.textContent === name)!;
+          const title = () => document.querySelector('[data-testid="calendar-title"]')!.textContent;
+          for (let round = 0; round < rounds; round++) {
+            for (const name of views) {
+              await nextFrame();
+              mark(`switch:${name}:${round}`, 'start');
+              tab(name).click();
+              await until(() => tab(name).getAttribute('aria-pressed') === 'true', 0);
+              mark(`switch:${name}:${round}`, 'end');
+              for (const label of ['Next period', 'Previous period']) {
+                const before = title();
+                await nextFrame();
+                mark(`move:${name}:${round}:${label}`, 'start');
+                toolbar().querySelector<HTMLButtonElement>(`button[aria-label="${label}"]`)!.click();
+                await until(() => title() !== before, 0);
+                mark(`move:${name}:${round}:${label}`, 'end');
+              }
+            }
+          }
+        },
+        { rounds: 3, views: VIEWS },
+      ),
+    );
+    const of = (prefix: string) => [...cpu].filter(([name]) => name.startsWith(prefix)).map(([, value]) => value);
+    const cpuLine = (values: number[]) => `p50 ${ms(percentile(values, 50))}, p95 ${ms(percentile(values, 95))}`;
+    console.log(`  main-thread CPU time until the next frame (thread time: waits for a core left out; machine load now ${loadavg()[0]!.toFixed(1)}):`);
+    console.log(`    switching views (${of('switch:').length}): ${cpuLine(of('switch:'))}; moving a period (${of('move:').length}): ${cpuLine(of('move:'))}`);
+    for (const name of VIEWS) console.log(`    ${name.padEnd(7)} switching to it ${cpuLine(of(`switch:${name}:`))}; moving ${cpuLine(of(`move:${name}:`))}`);
+  } finally {
+    await bench.close();
+  }
 }
