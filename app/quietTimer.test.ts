@@ -29,6 +29,15 @@ describe('QuietTimer', () => {
     expect(timer.pending).toBe(false);
   });
 
+  it('runs on time when the wall clock is set back meanwhile', async () => {
+    let ran = 0;
+    const timer = new QuietTimer(400, () => ran++);
+    timer.poke();
+    vi.setSystemTime(Date.now() - 3_600_000);
+    await vi.advanceTimersByTimeAsync(400);
+    expect(ran).toBe(1);
+  });
+
   it('keeps a single timer however often it is poked', () => {
     const set = vi.spyOn(globalThis, 'setTimeout');
     const timer = new QuietTimer(400, () => undefined);

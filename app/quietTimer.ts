@@ -1,7 +1,8 @@
 // A debounce for work that follows every keystroke: it runs once the given quiet time has passed
 // since the last poke. A poke only notes the time; the one pending timer, when it fires early,
 // waits again for the rest. Clearing and setting a timer on each keystroke cost more than the
-// work it guarded.
+// work it guarded. Times come from the monotonic clock: a wall clock set back would otherwise
+// hold the work back by as much.
 
 export class QuietTimer {
   private timer: ReturnType<typeof setTimeout> | null = null;
@@ -14,7 +15,7 @@ export class QuietTimer {
 
   /** Something changed: the work runs `quietMs` after the last such call. */
   poke(): void {
-    this.lastPoke = Date.now();
+    this.lastPoke = performance.now();
     if (this.timer === null) this.timer = setTimeout(this.fire, this.quietMs);
   }
 
@@ -36,7 +37,7 @@ export class QuietTimer {
   }
 
   private readonly fire = () => {
-    const quiet = Date.now() - this.lastPoke;
+    const quiet = performance.now() - this.lastPoke;
     if (quiet < this.quietMs) {
       this.timer = setTimeout(this.fire, this.quietMs - quiet);
       return;
