@@ -1,7 +1,7 @@
 // A day's cards, drawn only as far down as its scrolling box shows them (plus a margin): the rest
 // is one empty block of about their height, drawn as it scrolls into view. Every card is there to
 // scroll to; a month of thousands of tasks costs what a screenful costs.
-import { memo, useLayoutEffect, useRef, useState, type CSSProperties, type ReactNode } from 'react';
+import { memo, useLayoutEffect, useRef, useState, type CSSProperties, type FocusEvent, type ReactNode } from 'react';
 import type { Task } from '../../core/model';
 import { cardsThrough, cardsToDraw, FIRST_CARDS } from './cardWindow';
 
@@ -66,10 +66,20 @@ export const DayCards = memo(function DayCards({ tasks, style, renderCard, revea
     };
   }, [count, total]);
 
+  // Focus reaching one of the last drawn cards draws the next few at once: the scroll that would
+  // draw them comes a frame later, and a quick Tab would skip past the undrawn rest of the day.
+  const onFocus = (event: FocusEvent<HTMLDivElement>) => {
+    if (count >= total) return;
+    const cards = [...event.currentTarget.children];
+    const index = cards.findIndex((card) => card !== rest.current && card.contains(event.target));
+    const next = cardsThrough(count, total, index);
+    if (next > count) setDrawn(next);
+  };
+
   if (total === 0) return <div className={className}>{empty}</div>;
   const shown = count < total ? tasks.slice(0, count) : tasks;
   return (
-    <div className={className}>
+    <div className={className} onFocus={onFocus}>
       {shown.map((task) => renderCard(task, style))}
       {count < total && <div ref={rest} className="calendar-cards-rest" aria-hidden="true" style={{ '--rest': total - count } as CSSProperties} />}
     </div>

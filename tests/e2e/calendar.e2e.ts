@@ -363,15 +363,12 @@ test('a day of many cards draws what its box shows and the rest as it scrolls; a
     const box = busy.locator('.calendar-day-cards');
     expect(await box.evaluate((element) => element.scrollHeight > element.clientHeight)).toBe(true);
 
-    // Tab from the first card walks card by card (and checkbox by checkbox) past the ones first drawn.
+    // Tab from the first card walks card by card (and checkbox by checkbox) past the ones first
+    // drawn, even pressed faster than frames come: each card and its checkbox are one stop each.
     await calCard(page, 'Busy 01').focus();
     const target = titles[drawn.length + 2];
-    let reached: string | null | undefined = 'Busy 01';
-    for (let presses = 0; presses < 3 * (drawn.length + 3) && reached !== target; presses++) {
-      await page.keyboard.press('Tab');
-      reached = await page.evaluate(() => document.activeElement?.closest('[data-calendar-task-id]')?.querySelector('.card-title')?.textContent);
-    }
-    expect(reached).toBe(target);
+    await Promise.all(Array.from({ length: 2 * (drawn.length + 2) }, () => page.keyboard.press('Tab')));
+    expect(await page.evaluate(() => document.activeElement?.closest('[data-calendar-task-id]')?.querySelector('.card-title')?.textContent)).toBe(target);
 
     // The projection puts a newcomer last: far below the drawn cards, and still it takes the focus.
     await calCard(page, 'Mover').focus();
