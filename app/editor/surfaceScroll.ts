@@ -2,7 +2,8 @@
 // scrolled before the switch is applied to the new surface once it exists and can scroll.
 import { scrollingAncestor } from '../panels/drag/dragDom';
 
-const MAX_FRAMES = 20;
+/** How long the new surface may take to appear and fill: on a busy machine that is many frames. */
+const KEEP_FOR_MS = 5_000;
 const SURFACE = '.note-pane .cm-scroller, .note-pane [data-testid="note-reading"]';
 
 /** The scrolled share of a box: 0 at the top, 1 at the bottom, 0 when it cannot scroll. */
@@ -26,7 +27,7 @@ export function keepScrollAcrossSwitch(): void {
   const note = openNoteId();
   const scroller = surfaceScroller();
   const ratio = scroller ? scrollRatio(scroller) : 0;
-  let frames = 0;
+  const started = performance.now();
   const step = () => {
     // Another note opened meanwhile: nothing to keep.
     if (openNoteId() !== note) return;
@@ -36,7 +37,7 @@ export function keepScrollAcrossSwitch(): void {
       if (target) target.scrollTop = ratio * (target.scrollHeight - target.clientHeight);
       return;
     }
-    if (++frames < MAX_FRAMES) requestAnimationFrame(step);
+    if (performance.now() - started < KEEP_FOR_MS) requestAnimationFrame(step);
   };
   requestAnimationFrame(step);
 }

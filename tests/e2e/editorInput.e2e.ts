@@ -125,11 +125,11 @@ test('reading mode opens at the same share of the note, and so does the editor a
     await surfaceRatio(page, 0.5);
     await page.getByTestId('reading-mode').click();
     await page.getByTestId('note-reading').waitFor();
-    await expect.poll(async () => Math.abs(((await surfaceRatio(page)) ?? 0) - 0.5) < 0.02).toBe(true);
+    await expect.poll(async () => Math.abs(((await surfaceRatio(page)) ?? 0) - 0.5) < 0.02, { timeout: 10_000 }).toBe(true);
     await surfaceRatio(page, 0.25);
     await page.getByTestId('reading-mode').click();
     await content(page).waitFor();
-    await expect.poll(async () => Math.abs(((await surfaceRatio(page)) ?? 0) - 0.25) < 0.02).toBe(true);
+    await expect.poll(async () => Math.abs(((await surfaceRatio(page)) ?? 0) - 0.25) < 0.02, { timeout: 10_000 }).toBe(true);
     expect(errors).toEqual([]);
   } finally {
     await context.close();
