@@ -128,9 +128,14 @@ export function MonthView({ anchor, today, byDate, weekStart, system, shared, op
 function DayCountsBadge({ day }: { day: readonly Task[] | undefined }) {
   const counts = dayCounts(day);
   const label = tr('completed-value-remaining-value', { done: counts.done, pending: counts.pending });
+  const empty = counts.done + counts.pending === 0;
+  // A year is 365 of these, laid out again on every move: the done count is the badge's own text and
+  // the style sheet draws the remaining one from the attribute, and an empty day's two zeros are one
+  // text, so a day costs as few boxes as it can.
   return (
-    // The two numbers are drawn by the style sheet from the attributes: a year is 365 of these.
-    <span className={counts.done + counts.pending === 0 ? 'year-counts empty' : 'year-counts'} role="img" aria-label={label} title={label} data-done={counts.done} data-pending={counts.pending} />
+    <span className={empty ? 'year-counts empty' : 'year-counts'} role="img" aria-label={label} title={label} data-pending={empty ? undefined : counts.pending}>
+      {empty ? '0 0' : counts.done}
+    </span>
   );
 }
 

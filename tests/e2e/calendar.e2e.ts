@@ -335,6 +335,11 @@ test('from 31 January the month view moves to February and the day view then sho
     expect(await periodTitle(page)).toBe('2026');
     const counts = page.locator('.calendar-year .month-cell:not(.outside)[data-calendar-date="2026-03-10"] .year-counts');
     expect(await counts.getAttribute('aria-label')).toBe('Completed: 1; remaining: 2');
+    // What is drawn: the done count, the remaining one beside it; a day with nothing shows two zeros.
+    const drawnCounts = (date: string) =>
+      page.locator(`.calendar-year .month-cell:not(.outside)[data-calendar-date="${date}"] .year-counts`).evaluate((badge) => `${badge.textContent}|${getComputedStyle(badge, '::after').content}`);
+    expect(await drawnCounts('2026-03-10')).toBe('1|"2"');
+    expect(await drawnCounts('2026-03-11')).toBe('0 0|none');
     await page.locator('.calendar-year .month-cell:not(.outside)[data-calendar-date="2026-03-10"] .month-day').click();
     await expect.poll(() => periodTitle(page)).toBe('March 10, 2026');
     expect(await dayTitles(page, '2026-03-10')).toEqual(['Open one', 'Open two', 'Done one']);
