@@ -76,6 +76,7 @@ const DayColumn = memo(function DayColumn({ date, tasks, composer, checkbox, sha
         renderCard={shared.renderCard}
         reveal={shared.reveal}
         empty={<p className="calendar-free">{tr('free')}</p>}
+        box={composer ? 'with-composer' : 'without'}
       />
     </section>
   );
@@ -97,16 +98,9 @@ export function RangeView({ view, dates, byDate, layout, shared }: ViewProps) {
     );
   }
   if (view === 'week') {
-    const rows = [dates.slice(0, 7), dates.slice(7, 14)];
-    return (
-      <div className="calendar-range week">
-        {rows.map((row, index) => (
-          <div key={index} className={index === 0 ? 'calendar-week-row first' : 'calendar-week-row'}>
-            {row.map((date) => column(date, index === 0, false))}
-          </div>
-        ))}
-      </div>
-    );
+    // One grid of fourteen days, not a box per row: a move by a week keeps the seven days that both
+    // weeks show, with their cards, as they rise to the first row, and draws only the seven new ones.
+    return <div className="calendar-range week">{dates.map((date, index) => column(date, index < 7, false))}</div>;
   }
   return <div className={`calendar-range ${view === 'day' ? 'day' : 'three'}`}>{dates.map((date) => column(date, true, true))}</div>;
 }

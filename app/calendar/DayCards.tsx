@@ -21,6 +21,8 @@ export interface DayCardsProps {
   className: string;
   /** Shown instead when the day has no cards. */
   empty?: ReactNode;
+  /** The kind of box the day sits in: a day moved into another kind measures again before it is drawn. */
+  box?: string;
 }
 
 /** The nearest box, from the element up, that scrolls vertically. */
@@ -32,7 +34,7 @@ function scrollingBox(element: HTMLElement): HTMLElement {
   return document.documentElement;
 }
 
-export const DayCards = memo(function DayCards({ tasks, style, renderCard, reveal, className, empty }: DayCardsProps) {
+export const DayCards = memo(function DayCards({ tasks, style, renderCard, reveal, className, empty, box: boxKind }: DayCardsProps) {
   const [drawn, setDrawn] = useState(FIRST_CARDS);
   const rest = useRef<HTMLDivElement>(null);
   const total = tasks.length;
@@ -64,7 +66,7 @@ export const DayCards = memo(function DayCards({ tasks, style, renderCard, revea
       box.removeEventListener('scroll', fill);
       observer?.disconnect();
     };
-  }, [count, total]);
+  }, [count, total, boxKind]);
 
   // Focus reaching one of the last drawn cards draws the next few at once: the scroll that would
   // draw them comes a frame later, and a quick Tab would skip past the undrawn rest of the day.

@@ -394,3 +394,39 @@ test('a day of many cards draws what its box shows and the rest as it scrolls; a
     await context.close();
   }
 }, 90_000);
+
+test('a move by a week keeps the days both weeks show, with their cards, and a day rising to the tall first row is drawn full in the same commit', async () => {
+  const profile = app.newProfile('zeku-calendar-week-');
+  const { context, page, errors } = await openWorkspace(app.url, profile, { clock: MORNING });
+  try {
+    const titles = Array.from({ length: 40 }, (_, i) => `Errand ${String(i + 1).padStart(2, '0')}`);
+    await seedTasks(page, titles.map((title) => ({ title, due: '2026-03-12' })));
+    await openCalendar(page, 'Week');
+    // 2 to 15 March: the 12th is in the second week, whose row is short and has no composers.
+    const composers = (date: string) => day(page, date).getByRole('textbox', { name: /^New task for / }).count();
+    expect(await composers('2026-03-12')).toBe(0);
+    const shortRow = (await dayTitles(page, '2026-03-12')).length;
+    expect(shortRow).toBeGreaterThan(0);
+    await day(page, '2026-03-12').evaluate((element) => Object.assign(element, { kept: true }));
+
+    // Read as soon as the move is committed, before the browser lays out, observes sizes or paints.
+    const committed = await page.evaluate(async () => {
+      document.querySelector<HTMLButtonElement>('[data-testid="calendar-toolbar"] button[aria-label="Next period"]')!.click();
+      await new Promise<void>((resolve) => queueMicrotask(resolve));
+      const element = document.querySelector('[data-testid="calendar"] .calendar-body [data-calendar-date="2026-03-12"]') as (Element & { kept?: boolean }) | null;
+      return { kept: element?.kept === true, cards: element?.querySelectorAll('[data-calendar-task-id]').length ?? 0 };
+    });
+    expect(await periodTitle(page)).toBe('9–22 March 2026');
+    // The same element, now in the first row: tall, with its composer, and filled before it is drawn.
+    expect(committed.kept).toBe(true);
+    expect(committed.cards).toBeGreaterThan(shortRow);
+    expect(await composers('2026-03-12')).toBe(1);
+    const [tall, short] = await Promise.all(['2026-03-12', '2026-03-19'].map((date) => day(page, date).evaluate((element) => element.getBoundingClientRect())));
+    expect(tall!.bottom).toBeLessThan(short!.top);
+    expect(tall!.height).toBeGreaterThan(3 * short!.height);
+    expect(await dayTitles(page, '2026-03-12')).toEqual(titles.slice(0, committed.cards));
+    expect(errors).toEqual([]);
+  } finally {
+    await context.close();
+  }
+}, 90_000);
