@@ -64,7 +64,8 @@ async function measure(args: readonly string[], traced: boolean) {
         const title = () => document.querySelector('[data-testid="calendar-title"]')!.textContent;
         const cards = () => document.querySelectorAll('.calendar-body [data-calendar-task-id]').length;
         const switches: [number, number][] = [];
-      const switchesByView: Record<string, [number, number][]> = {};
+        const firstShown: Record<string, [number, number]> = {};
+        const switchesByView: Record<string, [number, number][]> = {};
         const movesByView: Record<string, [number, number][]> = {};
         const cardsByView: Record<string, number> = {};
         for (let round = 0; round < rounds; round++) {
@@ -73,8 +74,12 @@ async function measure(args: readonly string[], traced: boolean) {
             const started = performance.now();
             tab(name).click();
             const pair = await until(() => tab(name).getAttribute('aria-pressed') === 'true', started);
-            switches.push(pair);
-            (switchesByView[name] ??= []).push(pair);
+            // A view's first showing also compiles its code and resolves its styles: printed apart.
+            if (round === 0) firstShown[name] = pair;
+            else {
+              switches.push(pair);
+              (switchesByView[name] ??= []).push(pair);
+            }
             cardsByView[name] = cards();
             if (round > 0) continue;
             const list: [number, number][] = (movesByView[name] = []);
@@ -89,7 +94,7 @@ async function measure(args: readonly string[], traced: boolean) {
             }
           }
         }
-        return { switches, switchesByView, movesByView, cardsByView };
+        return { switches, firstShown, switchesByView, movesByView, cardsByView };
       },
       { rounds: ROUNDS, moves: MOVES, views: VIEWS },
     );
@@ -99,7 +104,8 @@ async function measure(args: readonly string[], traced: boolean) {
     const line = (pairs: [number, number][]) =>
       `until shown p50 ${ms(percentile(shown(pairs), 50))}, p95 ${ms(percentile(shown(pairs), 95))}; until the next frame p50 ${ms(percentile(framed(pairs), 50))}, p95 ${ms(percentile(framed(pairs), 95))}   [target < 50 ms]`;
     console.log(`(machine load average over the last minute: ${loadavg()[0]!.toFixed(1)}; times are wall-clock and suffer from other work on the machine)`);
-    console.log(`  switching views (${figures.switches.length}, round robin over ${VIEWS.join(', ')}): ${line(figures.switches)}`);
+    console.log(`  switching views (${figures.switches.length}, round robin over ${VIEWS.join(', ')}, each view shown once before): ${line(figures.switches)}`);
+    console.log(`  the first showing of each view, until the next frame: ${VIEWS.map((name) => `${name} ${ms(figures.firstShown[name]![1])}`).join(', ')}`);
     const allMoves = Object.values(figures.movesByView).flat();
     console.log(`  moving a period (${allMoves.length}, ${MOVES} forward and ${MOVES} back in each view): ${line(allMoves)}`);
     for (const name of VIEWS) console.log(`    ${name.padEnd(7)} (${String(figures.cardsByView[name]).padStart(4)} cards drawn) switching to it: ${line(figures.switchesByView[name]!)}`);
