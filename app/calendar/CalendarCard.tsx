@@ -32,6 +32,11 @@ export const CalendarCard = memo(function CalendarCard({ task, breadcrumb, title
   if (compact) classes.push('compact');
   if (dragging) classes.push('dragging');
   if (mark) classes.push(mark);
+  const titleLine = (
+    <div className="card-title" title={task.title} dir="auto">
+      {title}
+    </div>
+  );
   return (
     <article
       className={classes.join(' ')}
@@ -64,12 +69,15 @@ export const CalendarCard = memo(function CalendarCard({ task, breadcrumb, title
           onChange={() => actions.onToggle(task.id)}
         />
       )}
-      <div className="calendar-card-text">
-        {breadcrumb && <div className="card-breadcrumb">{breadcrumb}</div>}
-        <div className="card-title" title={task.title} dir="auto">
-          {title}
+      {breadcrumb ? (
+        <div className="calendar-card-text">
+          <div className="card-breadcrumb">{breadcrumb}</div>
+          {titleLine}
         </div>
-      </div>
+      ) : (
+        // Most cards have no path above the title: a month draws hundreds of them, one box fewer each.
+        titleLine
+      )}
     </article>
   );
 });
