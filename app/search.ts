@@ -240,6 +240,34 @@ export function readStoredTexts(): Promise<StoredTexts> {
   });
 }
 
+/** How many sealed entries are being decrypted at any moment while the index loads. */
+const OPENING_LANES = 64;
+
+/**
+ * The text of every stored entry, or null where it does not open. Plain entries are taken as they
+ * come, without a promise each. Sealed ones are decrypted a few lanes at a time: ten thousand
+ * decryptions asked for at once take WebKit twice as long as the same ones kept to a few dozen in
+ * flight.
+ */
+async function openStoredTexts(keys: readonly IDBValidKey[], values: readonly unknown[]): Promise<(string | null)[]> {
+  const opened = new Array<string | null>(keys.length).fill(null);
+  let next = 0;
+  const lane = async () => {
+    while (next < keys.length) {
+      const i = next++;
+      if (typeof keys[i] !== 'string') continue;
+      try {
+        const text = codec.open(values[i]);
+        opened[i] = text === null || typeof text === 'string' ? text : await text.catch(() => null);
+      } catch {
+        // unopenable: rebuilt from its body
+      }
+    }
+  };
+  await Promise.all(Array.from({ length: OPENING_LANES }, lane));
+  return opened;
+}
+
 /**
  * Takes in the whole store (read now, or the read start-up issued earlier), then fills the gaps
  * (notes created before the index, notes that arrived from another device) one by one through
@@ -248,21 +276,7 @@ export function readStoredTexts(): Promise<StoredTexts> {
  */
 export async function loadSearchIndex(stored: Promise<StoredTexts> = readStoredTexts()): Promise<void> {
   const [keys, values] = await stored;
-  // Sealed entries are opened together, so decryptions run concurrently; plain ones are taken as
-  // they come, since ten thousand promises for nothing cost the start a noticeable moment.
-  const opened: (string | null)[] = new Array<string | null>(keys.length).fill(null);
-  const sealed: Promise<void>[] = [];
-  keys.forEach((key, i) => {
-    if (typeof key !== 'string') return;
-    try {
-      const text = codec.open(values[i]);
-      if (text === null || typeof text === 'string') opened[i] = text;
-      else sealed.push(text.then((value) => void (opened[i] = value), () => undefined));
-    } catch {
-      // unopenable: rebuilt below
-    }
-  });
-  await Promise.all(sealed);
+  const opened = await openStoredTexts(keys, values);
   let moved = false;
   keys.forEach((key, i) => {
     const text = opened[i];
