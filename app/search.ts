@@ -119,10 +119,18 @@ export async function putTexts(entries: readonly (readonly [Id, string])[]): Pro
   });
 }
 
-export async function removeText(id: Id): Promise<void> {
-  if (texts.delete(id)) changed();
+export function removeText(id: Id): Promise<void> {
+  return removeTexts([id]);
+}
+
+/** `removeText` for many notes: forgotten at once, deleted in one transaction (a purge drops hundreds). */
+export async function removeTexts(ids: readonly Id[]): Promise<void> {
+  if (ids.length === 0) return;
+  let any = false;
+  for (const id of ids) any = texts.delete(id) || any;
+  if (any) changed();
   await inTransaction('readwrite', (store) => {
-    store.delete(id);
+    for (const id of ids) store.delete(id);
     return () => undefined;
   });
 }
