@@ -33,19 +33,16 @@ async function runStartup(): Promise<void> {
   const pendingRestore = await prepareRestore();
   mark('restore-taken');
 
-  // The text index is read while the root document loads: both reads are long with many notes,
-  // and neither needs the other. Issued after the wipe above, it reads only what survives it; a
-  // restore applied below that rewrote the text store would have to read it again.
-  const storedTexts = readStoredTexts();
-  // A failed root load ends the start below; this read's failure then has nobody to tell.
-  storedTexts.then(() => mark('texts-read'), () => undefined);
-
   await initRootPersistence(ROOT_LOAD_TIMEOUT_MS);
   mark('root-loaded');
 
   // The pending restore is applied here, made durable, and only then its request cleared.
   if (pendingRestore) await completeRestore(pendingRestore);
 
+  // The text index is read only now, after the root document: both reads are long with many
+  // notes, and side by side WebKit serves both of them more slowly than one after the other.
+  const storedTexts = readStoredTexts();
+  storedTexts.then(() => mark('texts-read'), () => undefined);
   // Texts of notes created before the index or arrived from elsewhere are filled in here, once.
   await loadSearchIndex(storedTexts);
   mark('texts-loaded');
