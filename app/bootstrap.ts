@@ -2,7 +2,7 @@
 // order, once per process.
 import { initRootPersistence, workspace, ROOT_LOAD_TIMEOUT_MS } from './store';
 import { probeIndexedDB, requestPersistentStorage } from './storage';
-import { loadSearchIndex, readStoredTexts } from './search';
+import { loadSearchIndex } from './search';
 import { restartSync } from './sync/sync';
 import { purgeExpiredNoteData } from './dataLifecycle';
 import { completeRestore, prepareRestore } from './restoreAtStartup';
@@ -41,10 +41,8 @@ async function runStartup(): Promise<void> {
 
   // The text index is read only now, after the root document: both reads are long with many
   // notes, and side by side WebKit serves both of them more slowly than one after the other.
-  const storedTexts = readStoredTexts();
-  storedTexts.then(() => mark('texts-read'), () => undefined);
   // Texts of notes created before the index or arrived from elsewhere are filled in here, once.
-  await loadSearchIndex(storedTexts);
+  await loadSearchIndex(() => mark('texts-read'));
   mark('texts-loaded');
 
   // Data from a newer build fail here with SchemaTooNewError, before anything is written.

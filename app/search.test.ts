@@ -163,11 +163,11 @@ describe('snippetWithoutTitle', () => {
 });
 
 describe('a locked space', () => {
-  test('a locked index of more entries than are decrypted at a time opens every one of them', async () => {
+  test('a locked index of several read slices opens every entry of every slice', async () => {
     const key = await crypto.subtle.generateKey({ name: 'AES-GCM', length: 256 }, false, ['encrypt', 'decrypt']);
     let { store, index } = await start();
     (await import('./crypto/spaceKeys')).rememberKey(store.SPACE_ID, key);
-    const entries = Array.from({ length: 150 }, (_, i) => [`n${String(i).padStart(3, '0')}`, `sealed text ${i}`] as const);
+    const entries = Array.from({ length: 1_100 }, (_, i) => [`n${String(i).padStart(4, '0')}`, `sealed text ${i}`] as const);
     await index.putTexts(entries);
     ({ store, index } = await start());
     (await import('./crypto/spaceKeys')).rememberKey(store.SPACE_ID, key);
