@@ -118,7 +118,7 @@ test('start-up loads the text index and indexes a note that has no entry yet', a
   await index.closeSearchIndex();
 });
 
-test('the text index is read while the root document loads, and what it holds is in memory once started', async () => {
+test('the text index is read once the root document has loaded, and what it holds is in memory once started', async () => {
   let { store, startup } = await start();
   await startup.bootstrap();
   const note = store.workspace.createNote({ title: 'kept' });
@@ -133,7 +133,7 @@ test('the text index is read while the root document loads, and what it holds is
   });
   store.workspace.doc.once('afterTransaction', () => steps.push('root loaded'));
   await startup.bootstrap();
-  expect(steps.indexOf(`open ${store.SEARCH_DB}`)).toBeGreaterThanOrEqual(0);
-  expect(steps.indexOf(`open ${store.SEARCH_DB}`)).toBeLessThan(steps.indexOf('root loaded'));
+  expect(steps.indexOf('root loaded')).toBeGreaterThanOrEqual(0);
+  expect(steps.indexOf(`open ${store.SEARCH_DB}`)).toBeGreaterThan(steps.indexOf('root loaded'));
   expect((await import('./search')).indexedText(note.id)).toBe('text stored before this start');
 });

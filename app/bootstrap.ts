@@ -2,7 +2,7 @@
 // order, once per process.
 import { initRootPersistence, workspace, ROOT_LOAD_TIMEOUT_MS } from './store';
 import { probeIndexedDB, requestPersistentStorage } from './storage';
-import { loadSearchIndex, readStoredTexts } from './search';
+import { loadSearchIndex } from './search';
 import { restartSync } from './sync/sync';
 import { purgeExpiredNoteData } from './dataLifecycle';
 import { completeRestore, prepareRestore } from './restoreAtStartup';
@@ -33,21 +33,16 @@ async function runStartup(): Promise<void> {
   const pendingRestore = await prepareRestore();
   mark('restore-taken');
 
-  // The text index is read while the root document loads: both reads are long with many notes,
-  // and neither needs the other. Issued after the wipe above, it reads only what survives it; a
-  // restore applied below that rewrote the text store would have to read it again.
-  const storedTexts = readStoredTexts();
-  // A failed root load ends the start below; this read's failure then has nobody to tell.
-  storedTexts.then(() => mark('texts-read'), () => undefined);
-
   await initRootPersistence(ROOT_LOAD_TIMEOUT_MS);
   mark('root-loaded');
 
   // The pending restore is applied here, made durable, and only then its request cleared.
   if (pendingRestore) await completeRestore(pendingRestore);
 
+  // The text index is read only now, after the root document: both reads are long with many
+  // notes, and side by side WebKit serves both of them more slowly than one after the other.
   // Texts of notes created before the index or arrived from elsewhere are filled in here, once.
-  await loadSearchIndex(storedTexts);
+  await loadSearchIndex(() => mark('texts-read'));
   mark('texts-loaded');
 
   // Data from a newer build fail here with SchemaTooNewError, before anything is written.

@@ -98,19 +98,25 @@ describe('purging notes', () => {
     const process = await start();
     process.lifecycle.installLifecyclePorts({ revokePublication: () => Promise.reject(new Error('offline')) });
     const old = await process.lifecycle.createNoteWithBody('# Old\n\ngone');
+    const older = await process.lifecycle.createNoteWithBody('# Older\n\ngone too');
     const published = await process.lifecycle.createNoteWithBody('# Shared\n\nstays');
     const recent = await process.lifecycle.createNoteWithBody('# Recent\n\nstays too');
     process.store.workspace.updateNote(published.id, { published: { slug: 's', publishedAt: old.created, updatedAt: old.created, contentHash: 'h' } });
-    for (const id of [old.id, published.id]) process.store.workspace.updateNote(id, { deletedAt: '2020-01-01T00:00:00.000Z' });
+    for (const id of [old.id, older.id, published.id]) process.store.workspace.updateNote(id, { deletedAt: '2020-01-01T00:00:00.000Z' });
     process.store.workspace.trashNote(recent.id);
     await process.lifecycle.purgeExpiredNoteData();
-    expect(process.store.workspace.getNote(old.id)).toBeUndefined();
-    expect(process.index.hasIndexedText(old.id)).toBe(false);
+    const gone = [old.id, older.id];
+    expect(gone.map((id) => [process.store.workspace.getNote(id), process.index.hasIndexedText(id)])).toEqual(gone.map(() => [undefined, false]));
     const names = await databaseNames();
-    expect(names).not.toContain(`zeku:note:${old.id}`);
+    for (const id of gone) expect(names).not.toContain(`zeku:note:${id}`);
     expect(names).toEqual(expect.arrayContaining([`zeku:note:${published.id}`, `zeku:note:${recent.id}`]));
     expect(process.store.workspace.getNote(published.id)).toBeDefined();
     expect(process.store.workspace.getNote(recent.id)).toBeDefined();
+    // Their index entries are gone from the store too, not only from memory.
+    await process.store.rootPersistenceBarrier();
+    const again = await start();
+    expect(gone.map((id) => again.index.hasIndexedText(id))).toEqual([false, false]);
+    expect(again.index.indexedText(recent.id)).toContain('stays too');
   });
 });
 

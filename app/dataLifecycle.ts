@@ -12,7 +12,7 @@ import { LOCAL_ORIGIN } from '../core/document';
 import { dropSpaceEnvelope, saveSpaceEnvelope } from './crypto/spaceKeys';
 import { tr } from './i18n';
 import { restartApp } from './restart';
-import { closeSearchIndex, putText, removeText } from './search';
+import { closeSearchIndex, putText, removeTexts } from './search';
 import { activeSpaceId, deleteSpace, dropQuarantineRecord, LEGACY_SPACE_ID, quarantinedSpaces, quarantineHasExpired } from './spaces';
 import { deleteSpaceDatabases } from './storage';
 import { closeAllPersistence, deleteNoteBodyData, SPACE_ID, wipeLocalData, withNoteBody, workspace } from './store';
@@ -119,7 +119,7 @@ function reasonOf(error: unknown): string {
 }
 
 async function dropNoteData(ids: readonly Id[]): Promise<void> {
-  await Promise.all(ids.flatMap((id) => [removeText(id), deleteNoteBodyData(id)]));
+  await Promise.all([removeTexts(ids), ...ids.map(deleteNoteBodyData)]);
 }
 
 /**

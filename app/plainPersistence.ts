@@ -13,6 +13,7 @@
 import * as Y from 'yjs';
 import { IndexeddbPersistence, PREFERRED_TRIM_SIZE } from 'y-indexeddb';
 import { QuietTimer } from './quietTimer';
+import { skipEncodingOwnTransactions } from './ownUpdates';
 import type { Persistence } from './store';
 import { StorageError, transactionCommitted } from './storage';
 
@@ -74,7 +75,7 @@ export class PlainPersistence implements Persistence {
     doc.off('update', provider._storeUpdate);
     provider._storeUpdate = (update: Uint8Array, origin: unknown) => this.accept(update, origin);
     doc.on('update', provider._storeUpdate);
-    this.unhookLoads = this.skipEncodingOwnLoads(doc, provider);
+    this.unhookLoads = skipEncodingOwnTransactions(doc, provider, provider._storeUpdate, () => !this.destroyed && !this.failure);
 
     this.watchLoad(provider);
     provider._db.then(
@@ -90,34 +91,6 @@ export class PlainPersistence implements Persistence {
       },
       (error: unknown) => this.fail(error instanceof Error ? error : new StorageError('storage-did-not-open')),
     );
-  }
-
-  /**
-   * Yjs encodes every transaction for its update listeners. The library's own transactions (the
-   * load, a compaction) reach the writer only to be ignored, and with a large document encoding
-   * the load again costs a good part of the start: the writer steps aside while they run. Any other
-   * transaction beginning meanwhile (an observer reacting to the load) brings it back first, so
-   * that its update is written.
-   */
-  private skipEncodingOwnLoads(doc: Y.Doc, provider: IndexeddbPersistence): () => void {
-    let away = false;
-    const back = () => {
-      if (!away) return;
-      away = false;
-      if (!this.destroyed && !this.failure) doc.on('update', provider._storeUpdate);
-    };
-    const begin = (transaction: Y.Transaction) => {
-      if (transaction.origin !== provider) return back();
-      if (away || this.destroyed || this.failure) return;
-      away = true;
-      doc.off('update', provider._storeUpdate);
-    };
-    doc.on('beforeTransaction', begin);
-    doc.on('afterAllTransactions', back);
-    return () => {
-      doc.off('beforeTransaction', begin);
-      doc.off('afterAllTransactions', back);
-    };
   }
 
   get synced(): boolean {

@@ -163,6 +163,18 @@ describe('snippetWithoutTitle', () => {
 });
 
 describe('a locked space', () => {
+  test('a locked index of several read slices opens every entry of every slice', async () => {
+    const key = await crypto.subtle.generateKey({ name: 'AES-GCM', length: 256 }, false, ['encrypt', 'decrypt']);
+    let { store, index } = await start();
+    (await import('./crypto/spaceKeys')).rememberKey(store.SPACE_ID, key);
+    const entries = Array.from({ length: 1_100 }, (_, i) => [`n${String(i).padStart(4, '0')}`, `sealed text ${i}`] as const);
+    await index.putTexts(entries);
+    ({ store, index } = await start());
+    (await import('./crypto/spaceKeys')).rememberKey(store.SPACE_ID, key);
+    await index.loadSearchIndex();
+    expect(entries.map(([id]) => index.indexedText(id))).toEqual(entries.map(([, text]) => text));
+  });
+
   test('stores sealed bytes without the text, reads them back with the key, and rebuilds without it', async () => {
     const { generateKey } = { generateKey: () => crypto.subtle.generateKey({ name: 'AES-GCM', length: 256 }, false, ['encrypt', 'decrypt']) };
     const key = (await generateKey()) as CryptoKey;

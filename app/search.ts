@@ -119,10 +119,18 @@ export async function putTexts(entries: readonly (readonly [Id, string])[]): Pro
   });
 }
 
-export async function removeText(id: Id): Promise<void> {
-  if (texts.delete(id)) changed();
+export function removeText(id: Id): Promise<void> {
+  return removeTexts([id]);
+}
+
+/** `removeText` for many notes: forgotten at once, deleted in one transaction (a purge drops hundreds). */
+export async function removeTexts(ids: readonly Id[]): Promise<void> {
+  if (ids.length === 0) return;
+  let any = false;
+  for (const id of ids) any = texts.delete(id) || any;
+  if (any) changed();
   await inTransaction('readwrite', (store) => {
-    store.delete(id);
+    for (const id of ids) store.delete(id);
     return () => undefined;
   });
 }
@@ -202,18 +210,18 @@ export function warmNoteSearch(): () => void {
 export type StoredTexts = readonly [keys: IDBValidKey[], values: unknown[]];
 
 // One request for a whole large index is several times slower in WebKit than the same entries
-// asked for in slices: the cost of a request grows faster than its size. Only a few slices are
-// asked for at a time, so that the root document's read, issued meanwhile by the start-up, waits
-// behind a few slices rather than the whole index.
+// asked for in slices: the cost of a request grows faster than its size. A few slices are asked
+// for at a time; more in flight did not read faster.
 const READ_SLICE = 500;
 const SLICES_IN_FLIGHT = 2;
 
 /**
  * Reads every stored entry as it is, in one transaction so that the slices agree. With many notes
- * this is the longest read of the start, and it does not depend on the root document: start-up
- * issues it while the root document loads.
+ * this is the longest read of the start. `onSlice` hears of each slice as it arrives (every key, the
+ * index of the slice's first entry and its values), so that work on it can begin while the rest is
+ * read.
  */
-export function readStoredTexts(): Promise<StoredTexts> {
+export function readStoredTexts(onSlice?: (keys: readonly IDBValidKey[], start: number, values: unknown[]) => void): Promise<StoredTexts> {
   const keys: IDBValidKey[] = [];
   const slices: unknown[][] = [];
   return inTransaction('readonly', (store) => {
@@ -229,6 +237,7 @@ export function readStoredTexts(): Promise<StoredTexts> {
       slice.onsuccess = () => {
         slices[index] = slice.result;
         askNext();
+        onSlice?.(keys, start, slice.result);
       };
     };
     const keyRequest = store.getAllKeys();
@@ -241,28 +250,40 @@ export function readStoredTexts(): Promise<StoredTexts> {
 }
 
 /**
- * Takes in the whole store (read now, or the read start-up issued earlier), then fills the gaps
+ * Opens the stored values of entries `start` onwards into `opened`: plain ones at once, without a
+ * promise each (ten thousand promises for nothing cost the start a noticeable moment), sealed ones
+ * all decrypting together. An entry that does not open stays null.
+ */
+function openEntries(keys: readonly IDBValidKey[], start: number, values: readonly unknown[], opened: (string | null)[]): Promise<unknown> {
+  const sealed: Promise<void>[] = [];
+  values.forEach((value, offset) => {
+    const i = start + offset;
+    if (typeof keys[i] !== 'string') return;
+    try {
+      const text = codec.open(value);
+      if (text === null || typeof text === 'string') opened[i] = text;
+      else sealed.push(text.then((plain) => void (opened[i] = plain), () => undefined));
+    } catch {
+      // unopenable: rebuilt from its body
+    }
+  });
+  return Promise.all(sealed);
+}
+
+/**
+ * Takes in the whole store (`onRead` hears when it has been read), then fills the gaps
  * (notes created before the index, notes that arrived from another device) one by one through
  * temporary leases, so that neither thousands of bodies stay open nor every note gets attached to
  * synchronisation.
  */
-export async function loadSearchIndex(stored: Promise<StoredTexts> = readStoredTexts()): Promise<void> {
-  const [keys, values] = await stored;
-  // Sealed entries are opened together, so decryptions run concurrently; plain ones are taken as
-  // they come, since ten thousand promises for nothing cost the start a noticeable moment.
-  const opened: (string | null)[] = new Array<string | null>(keys.length).fill(null);
-  const sealed: Promise<void>[] = [];
-  keys.forEach((key, i) => {
-    if (typeof key !== 'string') return;
-    try {
-      const text = codec.open(values[i]);
-      if (text === null || typeof text === 'string') opened[i] = text;
-      else sealed.push(text.then((value) => void (opened[i] = value), () => undefined));
-    } catch {
-      // unopenable: rebuilt below
-    }
-  });
-  await Promise.all(sealed);
+export async function loadSearchIndex(onRead?: () => void): Promise<void> {
+  // Each slice is opened as it arrives: in a locked space its decryptions run while the next
+  // slices are read, rather than all of them after the whole read.
+  const opened: (string | null)[] = [];
+  const opening: Promise<unknown>[] = [];
+  const [keys] = await readStoredTexts((all, start, values) => opening.push(openEntries(all, start, values, opened)));
+  onRead?.();
+  await Promise.all(opening);
   let moved = false;
   keys.forEach((key, i) => {
     const text = opened[i];

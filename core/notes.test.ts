@@ -178,6 +178,18 @@ describe('archive, trash and purge', () => {
     expect(ws.listNotes().map((n) => n.id).sort()).toEqual([b.id, c.id].sort());
   });
 
+  it('purges every expired note in one change of the document', () => {
+    const notes = [ws.createNote(), ws.createNote(), ws.createNote()];
+    for (const note of notes) ws.trashNote(note.id);
+    advance(31 * DAY);
+    let changes = 0;
+    ws.doc.on('update', () => changes++);
+    expect(ws.purgeExpiredNotes().sort()).toEqual(notes.map((n) => n.id).sort());
+    expect([changes, ws.listNotes()]).toEqual([1, []]);
+    ws.purgeExpiredNotes();
+    expect(changes).toBe(1);
+  });
+
   it('purges metadata, body and versions together', () => {
     const note = ws.createNote({ body: 'text' });
     ws.addNoteVersion(note.id, 'snap');

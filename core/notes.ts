@@ -149,7 +149,8 @@ export function purgeExpiredNotes(
   keep: ReadonlySet<Id> = new Set(),
 ): Id[] {
   const purged = expiredNotes(ws, maxAgeMs).filter((id) => !keep.has(id));
-  for (const id of purged) purgeNote(ws, id);
+  // One change for the whole purge: a locked space writes and encrypts one record, not one per note.
+  if (purged.length > 0) ws.transact(() => purged.forEach((id) => purgeNote(ws, id)));
   return purged;
 }
 

@@ -92,6 +92,13 @@ export function purgeTask(ws: WorkspaceDoc, id: Id): void {
  */
 export function purgeExpiredTasks(ws: WorkspaceDoc, maxAgeMs: number = TASK_TRASH_RETENTION_MS): void {
   const now = Date.now();
+  // Runs at every start over every task: when no trash stamp has expired, only the stamps are read,
+  // not a copy of each record.
+  let anyExpired = false;
+  ws.tasks.forEach((map) => {
+    anyExpired ||= olderThan(map.get('deletedAt'), maxAgeMs, now);
+  });
+  if (!anyExpired) return;
   const tasks = listTasks(ws);
   let index: ChildIndex | undefined;
   const doomed = new Set<Id>();

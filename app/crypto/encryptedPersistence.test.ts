@@ -156,6 +156,39 @@ describe('writing and loading', () => {
     expect(again.doc.getText('md').toString()).toBe('old');
     expect(again.doc.getMap('meta').get('during')).toBe('the load');
   });
+  test('the load is not encoded again for the writer, yet a change an observer makes in answer to it is written', async () => {
+    const first = open(key);
+    await first.store.ready;
+    type(first.doc, 'stored');
+    await first.store.destroy();
+
+    // A plain reopen: nobody listens for updates while the store applies the log.
+    const quiet = open(key);
+    const listened: boolean[] = [];
+    quiet.doc.on('afterTransaction', (transaction: Y.Transaction) => {
+      if (transaction.origin === quiet.store) listened.push(quiet.doc._observers.has('update'));
+    });
+    await quiet.store.ready;
+    expect([quiet.doc.getText('md').toString(), listened]).toEqual(['stored', [false]]);
+    expect(quiet.doc._observers.has('update')).toBe(true);
+    await quiet.store.destroy();
+
+    const doc = new Y.Doc({ gc: false });
+    // An answer to the load in a transaction of its own, as the task graph repair makes one.
+    let answering: EncryptedPersistence | null = null;
+    doc.getText('md').observe((_, transaction) => {
+      if (transaction.origin === answering && doc.getText('md').toString() === 'stored') doc.transact(() => doc.getText('md').insert(6, ' and answered'));
+    });
+    const store = new EncryptedPersistence(DB, doc, key);
+    answering = store;
+    stores.push(store);
+    await store.ready;
+    await store.whenIdle();
+    await store.destroy();
+    const again = open(key);
+    await again.store.ready;
+    expect(again.doc.getText('md').toString()).toBe('stored and answered');
+  });
 });
 
 describe('a log that does not verify', () => {

@@ -8,6 +8,7 @@ import { decryptPayload, encryptPayload } from '../../core/crypto';
 import { TranslatedError, type TranslationKey } from '../i18n';
 import type { Persistence } from '../store';
 import { StorageError, transactionCommitted as committed } from '../storage';
+import { skipEncodingOwnTransactions } from '../ownUpdates';
 
 export const COMPACT_EVERY = 300;
 const UPDATES = 'updates';
@@ -63,6 +64,7 @@ export class EncryptedPersistence implements Persistence {
   private readonly handler: (update: Uint8Array, origin: unknown) => void;
   private queue: Promise<void>;
   private destroying: Promise<void> | null = null;
+  private readonly unhookOwn: () => void;
 
   constructor(name: string, doc: Y.Doc, key: CryptoKey, compactEvery: number = COMPACT_EVERY, onFailure?: (error: Error) => void) {
     this.name = name;
@@ -76,6 +78,7 @@ export class EncryptedPersistence implements Persistence {
       this.enqueue(() => this.append(update));
     };
     doc.on('update', this.handler);
+    this.unhookOwn = skipEncodingOwnTransactions(doc, this, this.handler, () => !this.failed && !this.destroying);
     this.ready = this.load();
     this.ready.catch(() => undefined);
     // Every write waits for the verified load: a new record is never written beside a damaged log.
@@ -115,6 +118,7 @@ export class EncryptedPersistence implements Persistence {
     if (this.destroying) return this.destroying;
     // The order is the point: no new writes, then the queued ones finish, only then closed.
     this.doc.off('update', this.handler);
+    this.unhookOwn();
     this.destroying = this.queue
       .catch(() => undefined)
       .then(() => {
