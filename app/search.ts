@@ -216,14 +216,13 @@ const READ_SLICE = 500;
 const SLICES_IN_FLIGHT = 2;
 
 /**
- * Reads every stored entry as it is, in one transaction so that the slices agree. With many notes
- * this is the longest read of the start. `onSlice` hears of each slice as it arrives (every key, the
- * index of the slice's first entry and its values), so that work on it can begin while the rest is
- * read.
+ * Reads every stored entry as it is, in one transaction so that the slices agree, and hands each
+ * slice to `onSlice` as it arrives (every key, the index of the slice's first entry and its values),
+ * so that work on it can begin while the rest is read. With many notes this is the longest read of
+ * the start. Gives every key once all slices have arrived; the values are not kept.
  */
-export function readStoredTexts(onSlice?: (keys: readonly IDBValidKey[], start: number, values: unknown[]) => void): Promise<StoredTexts> {
+function readStoredSlices(onSlice: (keys: readonly IDBValidKey[], start: number, values: unknown[]) => void): Promise<IDBValidKey[]> {
   const keys: IDBValidKey[] = [];
-  const slices: unknown[][] = [];
   return inTransaction('readonly', (store) => {
     let next = 0;
     // Each slice asks for the next from its own success, which keeps the transaction alive.
@@ -232,12 +231,9 @@ export function readStoredTexts(onSlice?: (keys: readonly IDBValidKey[], start: 
       const start = next;
       next = Math.min(keys.length, start + READ_SLICE);
       const slice = store.getAll(IDBKeyRange.bound(keys[start], keys[next - 1]!));
-      const index = slices.length;
-      slices.push([]);
       slice.onsuccess = () => {
-        slices[index] = slice.result;
         askNext();
-        onSlice?.(keys, start, slice.result);
+        onSlice(keys, start, slice.result);
       };
     };
     const keyRequest = store.getAllKeys();
@@ -245,16 +241,23 @@ export function readStoredTexts(onSlice?: (keys: readonly IDBValidKey[], start: 
       keys.push(...keyRequest.result);
       for (let i = 0; i < SLICES_IN_FLIGHT; i++) askNext();
     };
-    return () => [keys, slices.flat()] as const;
+    return () => keys;
   });
+}
+
+/** Every stored entry as it is: the keys and, at the same positions, their stored values. */
+export async function readStoredTexts(): Promise<StoredTexts> {
+  const values: unknown[] = [];
+  const keys = await readStoredSlices((_, start, slice) => slice.forEach((value, offset) => (values[start + offset] = value)));
+  return [keys, values];
 }
 
 /**
  * Opens the stored values of entries `start` onwards into `opened`: plain ones at once, without a
  * promise each (ten thousand promises for nothing cost the start a noticeable moment), sealed ones
- * all decrypting together. An entry that does not open stays null.
+ * all decrypting together. An entry that does not open is left empty.
  */
-function openEntries(keys: readonly IDBValidKey[], start: number, values: readonly unknown[], opened: (string | null)[]): Promise<unknown> {
+function openEntries(keys: readonly IDBValidKey[], start: number, values: readonly unknown[], opened: (string | null | undefined)[]): Promise<unknown> {
   const sealed: Promise<void>[] = [];
   values.forEach((value, offset) => {
     const i = start + offset;
@@ -279,9 +282,9 @@ function openEntries(keys: readonly IDBValidKey[], start: number, values: readon
 export async function loadSearchIndex(onRead?: () => void): Promise<void> {
   // Each slice is opened as it arrives: in a locked space its decryptions run while the next
   // slices are read, rather than all of them after the whole read.
-  const opened: (string | null)[] = [];
+  const opened: (string | null | undefined)[] = [];
   const opening: Promise<unknown>[] = [];
-  const [keys] = await readStoredTexts((all, start, values) => opening.push(openEntries(all, start, values, opened)));
+  const keys = await readStoredSlices((all, start, values) => opening.push(openEntries(all, start, values, opened)));
   onRead?.();
   await Promise.all(opening);
   let moved = false;
