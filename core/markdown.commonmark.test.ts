@@ -1,7 +1,7 @@
-// The renderer against the standard CommonMark examples (read from their installed npm package),
-// compared by element structure and text: our own attributes and wrappers are set aside, and
-// examples with raw HTML, which notes show as text on purpose, are counted apart. Every example
-// that still differs is listed below with the reason it differs on purpose.
+// The renderer against the standard CommonMark examples, compared by element structure and text:
+// our own attributes and wrappers are set aside, and examples with raw HTML, which notes show as
+// text on purpose, are counted apart. Every example that still differs is listed below with the
+// reason it differs on purpose.
 import { createRequire } from 'node:module';
 import { parseFragment, serialize, type DefaultTreeAdapterMap } from 'parse5';
 import { describe, expect, it } from 'vitest';
@@ -19,8 +19,10 @@ interface Example {
 }
 
 const require = createRequire(import.meta.url);
+// The 652 examples of CommonMark 0.31.2, copied as they are (markdown, html, section, number).
+// They are © John MacFarlane, released under the Creative Commons CC BY-SA 4.0 licence.
 // The examples write a tab as "→".
-const EXAMPLES: Example[] = (require('commonmark-spec') as { tests: Example[] }).tests.map((example) => ({
+const EXAMPLES: Example[] = (require('./testing/commonmarkExamples.json') as Example[]).map((example) => ({
   ...example,
   markdown: example.markdown.replace(/→/g, '\t'),
   html: example.html.replace(/→/g, '\t'),
