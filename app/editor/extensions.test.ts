@@ -5,6 +5,7 @@ import { RangeSet, type ChangeSet, type EditorState } from '@codemirror/state';
 import type { Decoration } from '@codemirror/view';
 import { describe, expect, test } from 'vitest';
 import { MARKDOWN_DIALECT } from '../../core/markdownDialect';
+import { decorationOptions } from '../testing/decorations';
 import { applied, stateOf } from '../testing/markedText';
 import { chevronDecorations, parseStoredFolds, restorableFolds } from './headingFolding';
 import { normalizeRichClipboardText } from './richClipboard';
@@ -120,7 +121,7 @@ describe('fold chevrons', () => {
     RangeSet.compare([before], [after], changes, {
       compareRange: () => undefined,
       comparePoint: (from, _to, a, b) => {
-        if (a?.spec.widget || b?.spec.widget) at.push(from);
+        if ((a && decorationOptions(a).widget) || (b && decorationOptions(b).widget)) at.push(from);
       },
     });
     return at;
@@ -129,7 +130,7 @@ describe('fold chevrons', () => {
   test('one per heading that has a section, not folded', () => {
     const heads: number[] = [];
     chevronDecorations(state, whole(state)).between(0, state.doc.length, (from, _to, deco) => {
-      if (deco.spec.widget) heads.push(state.doc.lineAt(from).number);
+      if (decorationOptions(deco).widget) heads.push(state.doc.lineAt(from).number);
     });
     expect(heads).toEqual([2, 4, 6]);
   });

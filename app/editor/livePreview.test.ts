@@ -4,6 +4,7 @@ import { languages } from '@codemirror/language-data';
 import type { EditorState } from '@codemirror/state';
 import { describe, expect, test } from 'vitest';
 import { MARKDOWN_DIALECT } from '../../core/markdownDialect';
+import { decorationOptions } from '../testing/decorations';
 import { stateOf } from '../testing/markedText';
 import { livePreviewDecorations, previewLinkAt } from './livePreview';
 import { wikiLinkIndex } from './wikiLinkIndex';
@@ -18,7 +19,7 @@ function preview(s: EditorState): { shown: string; links: string[]; lines: strin
   const links: string[] = [];
   const lines: string[] = [];
   livePreviewDecorations(s).between(0, s.doc.length, (from, to, deco) => {
-    const made = deco.spec as { class?: string; widget?: unknown };
+    const made = decorationOptions(deco);
     if (made.widget) lines.push(`copy@${s.doc.lineAt(from).number}`);
     else if (from === to && made.class) lines.push(`${s.doc.lineAt(from).number}:${made.class}`);
     else if (made.class) links.push(text.slice(from, to));
@@ -97,12 +98,12 @@ describe('live preview of the visible part, after edits', () => {
     const out: string[] = [];
     set.between(from, to, (start, end, deco) => {
       if (start < from || start > to) return;
-      const made = deco.spec as { class?: string; widget?: { code?: string } };
+      const made = decorationOptions<{ code?: string }>(deco);
       out.push(`${start}-${end}:${made.class ?? (made.widget ? `copy ${made.widget.code}` : 'hidden')}`);
     });
     return out.sort();
   };
-  const filler = (n: number) => Array.from({ length: n }, (_, i) => `## Part ${i}\nSome **bold** and [[Link ${i}]] here.`).join('\n');
+  const filler = (n: number) => Array.from({ length: n }, (_, i) => `## Section ${i}\nSome **bold** and [[Link ${i}]] here.`).join('\n');
   const kept = [language, wikiLinkIndex];
 
   test.each<[string, string, string, string]>([
