@@ -21,7 +21,8 @@ import { initialCalendarView, readShelfOpen, writeCurrentCalendarView, writeShel
 import { calendarViewDates, calendarViewTitle, shiftCalendarViewAnchor, startOfCalendarMonth } from './calendarSystem';
 import { CalendarToolbar } from './CalendarToolbar';
 import { MonthView, RangeView, YearView, type CardStyle, type DayShared, type ViewProps } from './CalendarViews';
-import { addDays, DESKTOP_WEEK_DAYS, NARROW_WEEK_DAYS, todayCalendarDate, type CalendarView } from './dates';
+import { addDays, CALENDAR_VIEWS, DESKTOP_WEEK_DAYS, NARROW_WEEK_DAYS, todayCalendarDate, type CalendarView } from './dates';
+import { KeptViews } from './KeptViews';
 import { useCalendarSystem, useCalendarViews, useWeekStart } from './useCalendarPrefs';
 import '../panels/tasks/tasks.css';
 import './calendar.css';
@@ -158,7 +159,7 @@ export function CalendarPanel() {
     [workspace],
   );
 
-  const shared = useMemo<DayShared>(() => ({ view, today, locale, system, renderCard, reveal, create }), [view, today, locale, system, renderCard, reveal, create]);
+  const shared = useMemo<DayShared>(() => ({ today, locale, system, renderCard, reveal, create }), [today, locale, system, renderCard, reveal, create]);
   const openDay = useCallback(
     (date: CalendarDate) => {
       setAnchor(date);
@@ -202,7 +203,9 @@ export function CalendarPanel() {
           {overdue.length === 0 ? <p className="calendar-shelf-empty">{tr('nothing-overdue')}</p> : overdue.map((task) => card(task, { checkbox: true, shelf: true }))}
         </section>
       )}
-      <div className="calendar-body">{view === 'month' ? <MonthView {...props} /> : view === 'year' ? <YearView {...props} /> : <RangeView {...props} />}</div>
+      <KeptViews views={CALENDAR_VIEWS} shown={view}>
+        {view === 'month' ? <MonthView {...props} /> : view === 'year' ? <YearView {...props} /> : <RangeView {...props} />}
+      </KeptViews>
       {menu && <TaskContextMenu taskId={menu.id} position={menu} showRemoveDate showMarkDone={menu.markDone} onClose={() => setMenu(null)} />}
     </div>
   );

@@ -15,9 +15,11 @@ import type { LayoutClass } from '../panels/layout';
 
 export type { CardStyle } from './DayCards';
 
-/** What every day of a view shares; one object while none of it changes. */
+/**
+ * What every day shares; one object while none of it changes, the same for every view, so a view
+ * shown again keeps the days it had.
+ */
 export interface DayShared {
-  view: CalendarView;
   today: CalendarDate;
   locale: string;
   system: CalendarSystem;
@@ -56,17 +58,19 @@ interface DayColumnProps {
   tasks: readonly Task[];
   composer: boolean;
   checkbox: boolean;
+  /** The month's name beside the day's number: wherever the days shown are more than one. */
+  monthName: boolean;
   shared: DayShared;
 }
 
-const DayColumn = memo(function DayColumn({ date, tasks, composer, checkbox, shared }: DayColumnProps) {
-  const { view, today, locale, system } = shared;
+const DayColumn = memo(function DayColumn({ date, tasks, composer, checkbox, monthName, shared }: DayColumnProps) {
+  const { today, locale, system } = shared;
   return (
     <section className={date === today ? 'calendar-day today' : 'calendar-day'} data-calendar-date={date} aria-label={fullDate(date, locale, system)}>
       <header className="calendar-day-head">
         <span className="calendar-day-weekday">{formatCalendarLabel(date, locale, system, { weekday: 'short' })}</span>
         <span className="calendar-day-number">{calendarDayNumber(date, system)}</span>
-        {view !== 'day' && <span className="calendar-day-month">{formatCalendarLabel(date, locale, system, { month: 'short' })}</span>}
+        {monthName && <span className="calendar-day-month">{formatCalendarLabel(date, locale, system, { month: 'short' })}</span>}
       </header>
       {composer && <DayComposer date={date} label={fullDate(date, locale, system)} onCreate={shared.create} />}
       <DayCards
@@ -88,7 +92,7 @@ const DayColumn = memo(function DayColumn({ date, tasks, composer, checkbox, sha
  */
 export function RangeView({ view, dates, byDate, layout, shared }: ViewProps) {
   const column = (date: CalendarDate, composer: boolean, checkbox: boolean) => (
-    <DayColumn key={date} date={date} tasks={byDate.get(date) ?? NO_TASKS} composer={composer} checkbox={checkbox} shared={shared} />
+    <DayColumn key={date} date={date} tasks={byDate.get(date) ?? NO_TASKS} composer={composer} checkbox={checkbox} monthName={view !== 'day'} shared={shared} />
   );
   if (view === 'week' && layout !== 'expanded') {
     return (

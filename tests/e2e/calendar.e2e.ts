@@ -430,3 +430,44 @@ test('a move by a week keeps the days both weeks show, with their cards, and a d
     await context.close();
   }
 }, 90_000);
+
+test('a view shown again is the drawing it left, brought up to date, and while another view is shown it takes neither the pointer nor a place among the controls', async () => {
+  const profile = app.newProfile('zeku-calendar-kept-');
+  const { context, page, errors } = await openWorkspace(app.url, profile, { clock: MORNING });
+  try {
+    await seedTasks(page, [{ title: 'Dentist', due: '2026-03-10' }]);
+    await openCalendar(page, 'Month');
+    expect(await dayTitles(page, '2026-03-10')).toEqual(['Dentist']);
+    await day(page, '2026-03-10').evaluate((element) => Object.assign(element, { kept: true }));
+
+    await chooseView(page, 'Week');
+    // The month stands in the same place after the week in the page, yet the week's day is what a
+    // pointer finds there, and the month's day buttons are no controls of the page now.
+    const found = await day(page, '2026-03-10').evaluate((element) => {
+      const box = element.getBoundingClientRect();
+      return element.contains(document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2));
+    });
+    expect(found).toBe(true);
+    expect(await page.getByRole('button', { name: 'Tuesday, March 10, 2026', exact: true }).count()).toBe(0);
+    expect(await calCard(page, 'Dentist').count()).toBe(1);
+    // Changed while the month was hidden.
+    await seedTasks(page, [{ title: 'Haircut', due: '2026-03-11' }]);
+    await expect.poll(() => dayTitles(page, '2026-03-11')).toEqual(['Haircut']);
+
+    // Read as soon as the switch is committed: the month is never painted without what changed.
+    const folded = toolbar(page).getByRole('button', { name: 'Calendar view' });
+    if ((await folded.count()) > 0) await folded.click();
+    const shown = await page.evaluate(async () => {
+      const choices = [...document.querySelectorAll<HTMLElement>('[data-testid="calendar-toolbar"] .calendar-tabs button, [role="menuitemradio"]')];
+      choices.find((choice) => choice.textContent === 'Month')!.click();
+      await new Promise<void>((resolve) => queueMicrotask(resolve));
+      const cell = (date: string) => document.querySelector(`[data-testid="calendar"] .calendar-body [data-calendar-date="${date}"]`) as (Element & { kept?: boolean }) | null;
+      return { kept: cell('2026-03-10')?.kept === true, titles: [...(cell('2026-03-11')?.querySelectorAll('.card-title') ?? [])].map((title) => title.textContent) };
+    });
+    expect(shown).toEqual({ kept: true, titles: ['Haircut'] });
+    expect(await page.getByRole('button', { name: 'Tuesday, March 10, 2026', exact: true }).count()).toBe(1);
+    expect(errors).toEqual([]);
+  } finally {
+    await context.close();
+  }
+}, 90_000);
