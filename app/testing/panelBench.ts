@@ -3,10 +3,10 @@
 // stores of a locked space write them), and the bare decode of that root document, timed in the
 // same engine as the start-up it is compared with.
 import * as Y from 'yjs';
-import { unlockWithPassword } from '../../core/crypto';
+import { decryptPayload, unlockWithPassword } from '../../core/crypto';
 import { EncryptedPersistence } from '../crypto/encryptedPersistence';
 import { isPasswordSpaceEnvelope, spaceEnvelope, spaceKey } from '../crypto/spaceKeys';
-import { keyedEntryCodec } from '../search';
+import { closeSearchIndex, keyedEntryCodec, readStoredTexts } from '../search';
 import { ROOT_DB, SEARCH_DB, SPACE_ID } from '../store';
 
 export interface PanelBenchHook {
@@ -19,8 +19,16 @@ export interface PanelBenchHook {
   storeTexts(entries: [string, string][]): Promise<void>;
   /** How long opening the active space's password envelope takes: the key derivation alone. */
   timeKeyDerivation(password: string): Promise<number>;
-  /** Reads the stored root document and applies it to an empty document, as start-up does first. */
-  decodeStoredRoot(): Promise<{ readMs: number; decodeMs: number; notes: number }>;
+  /**
+   * Reads the stored root document and applies it to an empty document, as start-up does first; in a
+   * locked space (the key in memory) its records are decrypted between the two, timed on their own.
+   */
+  decodeStoredRoot(): Promise<{ readMs: number; decryptMs: number; decodeMs: number; notes: number }>;
+  /**
+   * Reads the whole text index as start-up does, then, in a locked space, decrypts every entry and
+   * decodes its text, each step timed on its own.
+   */
+  openStoredIndex(): Promise<{ readMs: number; decryptMs: number; decodeMs: number; entries: number; characters: number }>;
 }
 
 function openWith(name: string, stores: [string, IDBObjectStoreParameters?][]): Promise<IDBDatabase> {
@@ -91,14 +99,35 @@ export const panelBench: PanelBenchHook = {
     await complete(transaction);
     db.close();
     const read = performance.now();
+    const key = spaceKey(SPACE_ID);
+    const records = request.result as Uint8Array[];
+    const updates = key ? await Promise.all(records.map((record) => decryptPayload(key, record))) : records;
+    if (updates.some((update) => update === null)) throw new Error('a root record did not open with the space key');
+    const decrypted = performance.now();
     const doc = new Y.Doc();
     doc.transact(() => {
-      for (const update of request.result as Uint8Array[]) Y.applyUpdate(doc, update);
+      for (const update of updates) Y.applyUpdate(doc, update!);
     });
     const decoded = performance.now();
     const notes = doc.getMap('notes').size;
     doc.destroy();
-    return { readMs: read - started, decodeMs: decoded - read, notes };
+    return { readMs: read - started, decryptMs: decrypted - read, decodeMs: decoded - decrypted, notes };
+  },
+  async openStoredIndex() {
+    const started = performance.now();
+    const [keys, values] = await readStoredTexts();
+    await closeSearchIndex();
+    const read = performance.now();
+    // Web Crypto and the text decoder alone, without the index's own bookkeeping: the least that
+    // opening a locked index costs.
+    const key = spaceKey(SPACE_ID);
+    const plain = key ? await Promise.all(values.map((value) => decryptPayload(key, value as Uint8Array))) : [];
+    if (plain.some((bytes) => bytes === null)) throw new Error('an index entry did not open with the space key');
+    const decrypted = performance.now();
+    const decoder = new TextDecoder();
+    let characters = 0;
+    for (const bytes of plain) characters += decoder.decode(bytes!).length;
+    return { readMs: read - started, decryptMs: decrypted - read, decodeMs: performance.now() - decrypted, entries: keys.length, characters };
   },
 };
 
