@@ -31,7 +31,16 @@ export async function openWorkspace(url: string, profile: string, options: { clo
   const errors = watchForErrors(page);
   await page.goto(url);
   await page.getByTestId('workspace').or(page.getByTestId('crash-last-time')).first().waitFor();
+  await waitForTestHook(page);
   return { context, page, errors };
+}
+
+/**
+ * The test hook arrives in a module of its own, loaded beside the interface: on a busy machine the
+ * workspace can be drawn before it is there.
+ */
+export async function waitForTestHook(page: Page): Promise<void> {
+  await page.waitForFunction(() => '__zekuTest' in window);
 }
 
 export const rowTitles = (page: Page) => page.locator('.notes-scroll .note-row-title').allTextContents();
@@ -88,5 +97,6 @@ export async function openTouchWorkspace(url: string): Promise<OpenWorkspace & {
   const errors = watchForErrors(page);
   await page.goto(url);
   await page.getByTestId('workspace').waitFor();
+  await waitForTestHook(page);
   return { browser, context, page, errors };
 }
