@@ -94,7 +94,7 @@ try {
   console.log(`  where the unlock goes (median ms after pressing Unlock): ${steps.map(([step, at]) => `${step} ${at.toFixed(0)}`).join(' → ')}`);
   console.log(`  key derivation alone: ${ms(derivation)}; unlock without it: ${ms(withoutDerivation)}   [target < 1500 ms]`);
   console.log(
-    `  the steps before the list, each alone (median of ${STARTS}): key derivation ${ms(derivation)}; root document read ${ms(step('rootRead'))}, decrypted ${ms(step('rootDecrypt'))}, applied ${ms(step('rootApply'))}; text index read ${ms(step('indexRead'))}, its 10,000 entries decrypted ${ms(step('indexDecrypt'))}, decoded ${ms(step('indexDecode'))}`,
+    `  the steps before the list, each alone (median of ${STARTS}): key derivation ${ms(derivation)}; root document read ${ms(step('rootRead'))}, decrypted ${ms(step('rootDecrypt'))}, applied ${ms(step('rootApply'))}; text index read ${ms(step('indexRead'))}, its ${NOTES.toLocaleString('en')} entries decrypted ${ms(step('indexDecrypt'))}, decoded ${ms(step('indexDecode'))}`,
   );
   console.log(`    together, with none of our own work: ${ms(together)} before the list's first drawing, against the target's ${ms(1500 + derivation)} (1500 ms plus the derivation)`);
   console.log(`  encryption's cost: unlock without the derivation / plain start = ${(withoutDerivation / median(plain)).toFixed(2)}×`);

@@ -28,7 +28,7 @@ export interface PanelBenchHook {
    * Reads the whole text index as start-up does, then, in a locked space, decrypts every entry and
    * decodes its text, each step timed on its own.
    */
-  openStoredIndex(): Promise<{ readMs: number; decryptMs: number; decodeMs: number; entries: number; characters: number }>;
+  openStoredIndex(): Promise<{ readMs: number; decryptMs: number; decodeMs: number; characters: number }>;
 }
 
 function openWith(name: string, stores: [string, IDBObjectStoreParameters?][]): Promise<IDBDatabase> {
@@ -115,7 +115,7 @@ export const panelBench: PanelBenchHook = {
   },
   async openStoredIndex() {
     const started = performance.now();
-    const [keys, values] = await readStoredTexts();
+    const [, values] = await readStoredTexts();
     await closeSearchIndex();
     const read = performance.now();
     // Web Crypto and the text decoder alone, without the index's own bookkeeping: the least that
@@ -127,7 +127,7 @@ export const panelBench: PanelBenchHook = {
     const decoder = new TextDecoder();
     let characters = 0;
     for (const bytes of plain) characters += decoder.decode(bytes!).length;
-    return { readMs: read - started, decryptMs: decrypted - read, decodeMs: performance.now() - decrypted, entries: keys.length, characters };
+    return { readMs: read - started, decryptMs: decrypted - read, decodeMs: performance.now() - decrypted, characters };
   },
 };
 
