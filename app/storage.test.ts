@@ -4,7 +4,6 @@ import {
   clearPendingRestore,
   deleteDatabase,
   deleteSpaceDatabases,
-  formatBytes,
   getStorageInfo,
   probeIndexedDB,
   requestPersistentStorage,
@@ -133,20 +132,6 @@ describe('persistence and usage', () => {
     vi.stubGlobal('navigator', {});
     expect(await getStorageInfo()).toEqual({ persisted: false });
   });
-});
-
-test.each([
-  [undefined, '—'],
-  [0, '0 B'],
-  [1023, '1023 B'],
-  [1024, '1.0 KB'],
-  [1536, '1.5 KB'],
-  [20 * 1024, '20 KB'],
-  [1024 * 1024 - 1, '1024 KB'],
-  [1024 * 1024, '1.0 MB'],
-  [5 * 1024 ** 4, '5120 GB'],
-])('formatBytes(%s) is %s', (bytes, text) => {
-  expect(formatBytes(bytes)).toBe(text);
 });
 
 describe('deleteDatabase', () => {

@@ -128,21 +128,6 @@ export async function getStorageInfo(): Promise<StorageInfo> {
   return info;
 }
 
-const LARGER_UNITS = ['KB', 'MB', 'GB'] as const;
-
-export function formatBytes(bytes: number | undefined | null): string {
-  if (bytes === undefined || bytes === null || Number.isNaN(bytes)) return '—';
-  if (bytes < 1024) return `${bytes} ${tr('bytes-short')}`;
-  let value = bytes / 1024;
-  let unit = 0;
-  while (value >= 1024 && unit < LARGER_UNITS.length - 1) {
-    value /= 1024;
-    unit += 1;
-  }
-  const shown = value < 10 ? value.toFixed(1) : String(Math.round(value));
-  return `${shown} ${LARGER_UNITS[unit]}`;
-}
-
 /**
  * Deletes a database. The lenient form completes whatever happens (throw-away databases); the
  * strict form fails on an error or a block, because on the restore and delete paths going on

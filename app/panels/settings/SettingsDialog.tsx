@@ -2,7 +2,8 @@
 // section is held by the caller.
 import { useEffect, useRef, useState, type ComponentType } from 'react';
 import { tr, useLanguage } from '../../i18n';
-import { formatBytes, getStorageInfo, type StorageInfo } from '../../storage';
+import { formatBytes } from '../../byteSize';
+import { getStorageInfo, type StorageInfo } from '../../storage';
 import { version } from '../../../package.json';
 import { shellPresent } from '../../native';
 import { Dialog } from '../ui/Dialog';
