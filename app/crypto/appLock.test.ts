@@ -49,6 +49,30 @@ describe('app PIN', () => {
   });
 
   test.each([
+    ['broken JSON', '{not json'],
+    ['no hash', '{"salt":"0011223344556677"}'],
+    ['a hash of the wrong shape', '{"salt":"0011223344556677","hash":"abc"}'],
+    ['a number', '42'],
+  ])('a stored PIN with %s is no PIN: no lock, removed once, reported once per run', async (_case, raw) => {
+    localStorage.setItem('zeku:appPin', raw);
+    const lock = await load();
+    const heard = vi.fn();
+    lock.subscribeAppLock(heard);
+    expect(lock.appPinSet()).toBe(false);
+    expect(lock.discardUnreadablePin()).toBe(true);
+    expect(localStorage.getItem('zeku:appPin')).toBeNull();
+    expect(heard).toHaveBeenCalledTimes(1);
+    localStorage.setItem('zeku:appPin', raw);
+    expect(lock.discardUnreadablePin()).toBe(false);
+    expect(lock.appPinSet()).toBe(false);
+    // A new PIN works as ever.
+    expect(await lock.setAppPin('2468')).toBe(true);
+    expect(lock.appPinSet()).toBe(true);
+    expect(lock.discardUnreadablePin()).toBe(false);
+    expect(await lock.appPinMatches('2468')).toBe(true);
+  });
+
+  test.each([
     [null, 120_000],
     ['60000', 60_000],
     ['1800000', 1_800_000],

@@ -28,17 +28,32 @@ async function pinHash(salt: string, pin: string): Promise<string> {
   return hex(new Uint8Array(await crypto.subtle.digest('SHA-256', new TextEncoder().encode(`${salt}:${pin}`))));
 }
 
-function storedPin(): { salt: string; hash: string } | null {
+const SALT_PATTERN = /^[0-9a-f]{16}$/;
+const HASH_PATTERN = /^[0-9a-f]{64}$/;
+
+type StoredPin = { kind: 'none' } | { kind: 'unreadable' } | { kind: 'set'; salt: string; hash: string };
+
+/** A hash of another shape could never match: such an entry is as unreadable as broken JSON. */
+function storedPin(): StoredPin {
+  let raw: string | null;
   try {
-    const raw = localStorage.getItem(APP_PIN_KEY);
-    if (raw === null) return null;
-    const value = JSON.parse(raw) as { salt?: unknown; hash?: unknown } | null;
-    if (!value || typeof value.salt !== 'string' || typeof value.hash !== 'string') return null;
-    return { salt: value.salt, hash: value.hash };
+    raw = localStorage.getItem(APP_PIN_KEY);
   } catch {
-    return null;
+    return { kind: 'none' };
   }
+  if (raw === null) return { kind: 'none' };
+  try {
+    const value = JSON.parse(raw) as { salt?: unknown; hash?: unknown } | null;
+    if (value && typeof value.salt === 'string' && typeof value.hash === 'string' && SALT_PATTERN.test(value.salt) && HASH_PATTERN.test(value.hash)) {
+      return { kind: 'set', salt: value.salt, hash: value.hash };
+    }
+  } catch {
+    // Broken JSON: unreadable, as below.
+  }
+  return { kind: 'unreadable' };
 }
+
+let unreadableReported = false;
 
 let version = 0;
 
@@ -52,12 +67,31 @@ function tell(): void {
   for (const listener of [...listeners]) listener();
 }
 
+/**
+ * Only a PIN that can be checked counts as set. An unreadable entry would lock the screen for good,
+ * since nothing could ever match it; the lock is a convenience and the space password guards the
+ * data, so such an entry means no lock.
+ */
 export function appPinSet(): boolean {
+  return storedPin().kind === 'set';
+}
+
+/**
+ * Removes a stored PIN that cannot be read, so that the settings offer a new one; true the first
+ * time in a run that one was found, which is when the person is told that the lock is off.
+ */
+export function discardUnreadablePin(): boolean {
+  if (storedPin().kind !== 'unreadable') return false;
   try {
-    return localStorage.getItem(APP_PIN_KEY) !== null;
+    localStorage.removeItem(APP_PIN_KEY);
   } catch {
-    return false;
+    // Left in place it still reads as no PIN.
   }
+  forgetKeptPin(APP_PIN_SLOT);
+  tell();
+  if (unreadableReported) return false;
+  unreadableReported = true;
+  return true;
 }
 
 export async function setAppPin(pin: string): Promise<boolean> {
@@ -78,7 +112,7 @@ export function clearAppPin(): void {
 /** With no PIN set the answer is no: a lock reached after the PIN was removed opens with nothing. */
 export async function appPinMatches(pin: string): Promise<boolean> {
   const stored = storedPin();
-  if (!stored || !isPin(pin)) return false;
+  if (stored.kind !== 'set' || !isPin(pin)) return false;
   return (await pinHash(stored.salt, pin)) === stored.hash;
 }
 

@@ -15,6 +15,7 @@ import { CalendarPanel } from '../calendar/CalendarPanel';
 import { DailyReminder } from '../calendar/DailyReminder';
 import { BackupReminder } from './BackupReminder';
 import { RestoreNotice } from './RestoreNotice';
+import { UnreadablePinNotice } from './UnreadablePinNotice';
 import type { MainView } from './navigation';
 import { TasksPanel } from './tasks/TasksPanel';
 
@@ -28,7 +29,7 @@ export interface ShellMounts {
   tagBar: ComponentType | null;
   /** The outline in the right slot, while it is asked for. */
   outline: ComponentType | null;
-  /** Overlays over the workspace: global search, the wiki-link and template choosers, note history, the daily reminder, the restore notice and the backup reminder. */
+  /** Overlays over the workspace: global search, the wiki-link and template choosers, note history, the daily reminder, the restore notice, the backup reminder and the notice of an unreadable PIN. */
   overlays: readonly ComponentType[];
   /** The tasks column on the right, beside every view. */
   tasks: ComponentType | null;
@@ -42,7 +43,7 @@ export const mounts: ShellMounts = {
   backlinks: Backlinks,
   tagBar: TagBar,
   outline: OutlinePanel,
-  overlays: [GlobalSearch, Choosers, NoteHistory, DailyReminder, RestoreNotice, BackupReminder],
+  overlays: [GlobalSearch, Choosers, NoteHistory, DailyReminder, RestoreNotice, BackupReminder, UnreadablePinNotice],
   tasks: TasksPanel,
   views: { calendar: CalendarPanel, kanban: Board },
 };
