@@ -15,6 +15,7 @@ import { workspace } from '../../store';
 import { onEnter, PasswordField, PhraseField } from '../screens/fields';
 import { newPasswordProblem, phraseProblem } from '../screens/secretChecks';
 import { useAttempt } from '../screens/useAttempt';
+import { ConfirmDialog } from '../ui/AskDialogs';
 
 /** A form's fields, with the busy flag, message and runner of its slow step. */
 function useForm<T extends string>(fields: readonly T[]) {
@@ -154,6 +155,7 @@ type Open = 'set' | 'change' | 'vault-change' | 'vault-reset' | null;
 export function SpacePasswordBlock() {
   const [open, setOpen] = useState<Open>(null);
   const [message, setMessage] = useState<string | null>(null);
+  const [warningKeyFile, setWarningKeyFile] = useState(false);
   const space = activeSpace();
   const envelope = spaceEnvelope(space.id);
   const done = (text: string) => {
@@ -179,9 +181,20 @@ export function SpacePasswordBlock() {
           </button>
         )}
         <p className="hint">{tr('a-password-alone-will-not-open-this-space-elsewhere-the-file-carries-the-key')}</p>
-        <button type="button" onClick={exportKey}>
+        <button type="button" onClick={() => setWarningKeyFile(true)}>
           {tr('key-for-another-device')}
         </button>
+        {/* Said before the file exists: with it, the password can be guessed offline at leisure. */}
+        {warningKeyFile && (
+          <ConfirmDialog
+            title={tr('key-for-another-device')}
+            description={tr('exported-key-file-advice')}
+            confirmLabel={tr('save')}
+            focusConfirm
+            onConfirm={exportKey}
+            onClose={() => setWarningKeyFile(false)}
+          />
+        )}
       </>
     );
   } else if (isVaultSpaceEnvelope(envelope)) {
