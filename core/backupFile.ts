@@ -7,8 +7,8 @@ import { fromBase64, toBase64 } from './crypto';
 
 export const BACKUP_FORMAT = 'zeku-backup';
 export const BACKUP_MEDIA_TYPE = 'application/vnd.zeku.backup+json';
-/** What the file chooser for restoring accepts (a portable snapshot is offered there too). */
-export const BACKUP_FILE_ACCEPT = '.zeku,.zekux,application/json,application/vnd.zeku.backup+json';
+/** What the file chooser for restoring accepts: backup files only, the one kind a restore reads. */
+export const BACKUP_FILE_ACCEPT = '.zeku,application/json,application/vnd.zeku.backup+json';
 
 /** One space's content: the root snapshot and one body snapshot per note, all base64. */
 export interface BackupSpaceContent {

@@ -38,6 +38,7 @@ export const en = {
   'this-local-vault-is-password-protected': 'This local vault is password-protected.',
   'enter-your-recovery-code-to-open-the-local-vault': 'Enter your recovery code to open the local vault.',
   'the-local-vault-is-encrypted-on-this-device-cloud-is-optional': 'The vault is encrypted on this device. Zeku Cloud is optional.',
+  'the-local-vault-is-encrypted-on-this-device': 'The vault is encrypted on this device.',
   'new-spaces-use-the-local-vault-password': 'New spaces use the local vault password.',
   'local-vault-password-changed': 'Local vault password changed.',
   'reset-password-with-recovery': 'Reset password with recovery code',

@@ -38,6 +38,7 @@ export const kk: Record<TranslationKey, string> = {
   'this-local-vault-is-password-protected': 'Бұл жергілікті сейф құпиясөзбен қорғалған.',
   'enter-your-recovery-code-to-open-the-local-vault': 'Жергілікті сейфті ашу үшін қалпына келтіру кодын енгізіңіз.',
   'the-local-vault-is-encrypted-on-this-device-cloud-is-optional': 'Сейф осы құрылғыда шифрланған. Zeku бұлты міндетті емес.',
+  'the-local-vault-is-encrypted-on-this-device': 'Сейф осы құрылғыда шифрланған.',
   'new-spaces-use-the-local-vault-password': 'Жаңа кеңістіктер жергілікті сейф құпиясөзін пайдаланады.',
   'local-vault-password-changed': 'Жергілікті сейф құпиясөзі өзгертілді.',
   'reset-password-with-recovery': 'Құпиясөзді қалпына келтіру кодымен қайта орнату',

@@ -38,6 +38,7 @@ export const ru: Record<TranslationKey, string> = {
   'this-local-vault-is-password-protected': 'Этот локальный сейф защищён паролем.',
   'enter-your-recovery-code-to-open-the-local-vault': 'Введите код восстановления, чтобы открыть локальный сейф.',
   'the-local-vault-is-encrypted-on-this-device-cloud-is-optional': 'Сейф зашифрован на этом устройстве. Облако Zeku — по желанию.',
+  'the-local-vault-is-encrypted-on-this-device': 'Сейф зашифрован на этом устройстве.',
   'new-spaces-use-the-local-vault-password': 'Новые пространства открываются паролем локального сейфа.',
   'local-vault-password-changed': 'Пароль локального сейфа изменён.',
   'reset-password-with-recovery': 'Сбросить пароль с помощью кода восстановления',

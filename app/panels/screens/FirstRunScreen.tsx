@@ -11,7 +11,9 @@ import { tr, useLanguage } from '../../i18n';
 import { restartApp } from '../../restart';
 import { initialiseFirstSpace, LEGACY_SPACE_ID } from '../../spaces';
 import { onEnter, PasswordField, PhraseField } from './fields';
-import { newPasswordProblem } from './secretChecks';
+import { newPasswordProblem, phraseProblem } from './secretChecks';
+
+const VAULT_PACKAGE_ACCEPT = '.zekuvault,application/json,.json';
 
 interface Sealed {
   name: string;
@@ -53,6 +55,9 @@ export function FirstRunScreen({ onDone }: { onDone(): void }) {
 
   const finish = async () => {
     if (!sealed || busy || !typedCode.trim()) return;
+    // Named at once, as on the unlock screens, before the slow derivation.
+    const problem = phraseProblem(typedCode);
+    if (problem) return setError(problem);
     setBusy(true);
     setError(null);
     try {
@@ -74,7 +79,8 @@ export function FirstRunScreen({ onDone }: { onDone(): void }) {
   };
 
   const connectVault = async () => {
-    const text = await chooseTextFile('.zekuvault,.zekux,application/json,.json');
+    // Vault packages only: the chooser offers no file kind this screen cannot install.
+    const text = await chooseTextFile(VAULT_PACKAGE_ACCEPT);
     if (text === null) return;
     const pack = parseVaultPackage(text);
     const installed = pack ? await installVaultPackage(pack).catch(() => false) : false;

@@ -3,7 +3,7 @@
 // once, before the slow derivation, and the action button shows its busy label meanwhile.
 import { useEffect, useRef, useState } from 'react';
 import { resetPasswordWithRecovery, unlockWithPassword } from '../../../core/crypto';
-import { unlockLocalVaultWithPassword, unlockLocalVaultWithRecovery } from '../../crypto/localVault';
+import { resetLocalVaultPassword, unlockLocalVaultWithPassword, unlockLocalVaultWithRecovery } from '../../crypto/localVault';
 import { isPasswordSpaceEnvelope, rememberKey, saveSpaceEnvelope, spaceEnvelope } from '../../crypto/spaceKeys';
 import { tr, useLanguage } from '../../i18n';
 import { activeSpace } from '../../spaces';
@@ -40,9 +40,43 @@ function SecretInput({ form, placeholder }: { form: Form; placeholder: string })
   );
 }
 
+/**
+ * After the vault was opened with the recovery code: the code was needed because the password was
+ * lost, so a new one is offered at once, while the code is still at hand. "Later" goes on without.
+ */
+function NewVaultPassword({ phrase, onDone }: { phrase: string; onDone(): void }) {
+  const [password, setPassword] = useState('');
+  const [repeat, setRepeat] = useState('');
+  const attempt = useAttempt();
+  const save = () =>
+    void attempt.run(async () => {
+      const problem = newPasswordProblem(password, repeat);
+      if (problem) return problem;
+      if (!(await resetLocalVaultPassword(phrase, password))) return tr('incorrect-recovery-phrase');
+      onDone();
+      return null;
+    });
+  return (
+    <main className="screen unlock" data-testid="vault-new-password">
+      <h1>{tr('set-a-new-password')}</h1>
+      <p>{tr('opened-with-the-recovery-code-set-a-new-password')}</p>
+      <PasswordField value={password} placeholder={tr('new-password')} aria-label={tr('new-password')} onChange={(event) => setPassword(event.target.value)} autoFocus />
+      <PasswordField value={repeat} placeholder={tr('repeat-password')} aria-label={tr('repeat-password')} onChange={(event) => setRepeat(event.target.value)} onKeyDown={onEnter(save)} />
+      {attempt.message && <p className="screen-message error" role="alert">{attempt.message}</p>}
+      <button type="button" className="primary" disabled={attempt.busy || !password || !repeat} onClick={save}>
+        {attempt.busy ? tr('changing') : tr('save')}
+      </button>
+      <button type="button" className="link-button" disabled={attempt.busy} onClick={onDone}>
+        {tr('later')}
+      </button>
+    </main>
+  );
+}
+
 export function VaultUnlockScreen({ onDone }: { onDone(): void }) {
   useLanguage();
   const form = useUnlockForm();
+  const [recoveredWith, setRecoveredWith] = useState<string | null>(null);
   const open = () =>
     void form.attempt(async () => {
       if (!form.secret.trim()) return null;
@@ -53,10 +87,13 @@ export function VaultUnlockScreen({ onDone }: { onDone(): void }) {
         const problem = phraseProblem(form.secret);
         if (problem) return problem;
         if (!(await unlockLocalVaultWithRecovery(form.secret, spaceId))) return tr('incorrect-recovery-phrase');
+        setRecoveredWith(form.secret);
+        return null;
       }
       onDone();
       return null;
     });
+  if (recoveredWith !== null) return <NewVaultPassword phrase={recoveredWith} onDone={onDone} />;
   return (
     <main className="screen unlock" data-testid="vault-unlock" onKeyDown={onEnter(open)}>
       <h1>{activeSpace().name}</h1>
@@ -69,7 +106,7 @@ export function VaultUnlockScreen({ onDone }: { onDone(): void }) {
       <button type="button" className="link-button" onClick={() => form.setMode(form.mode === 'password' ? 'recovery' : 'password')}>
         {tr(form.mode === 'password' ? 'forgot-your-password-use-recovery-phrase' : 'back-to-password')}
       </button>
-      <p className="hint">{tr('the-local-vault-is-encrypted-on-this-device-cloud-is-optional')}</p>
+      <p className="hint">{tr('the-local-vault-is-encrypted-on-this-device')}</p>
     </main>
   );
 }
