@@ -1,14 +1,15 @@
 // The app PIN block. The PIN closes the screen after inactivity and encrypts nothing, which the
 // block says in so many words. Removing it asks for it: otherwise the lock would be removed by
 // exactly the person it stands against.
-import { useState, useSyncExternalStore } from 'react';
+import { useEffect, useRef, useState, useSyncExternalStore } from 'react';
 import { appLockVersion, appPinMatches, appPinSet, clearAppPin, IDLE_CHOICES, idleTimeout, setAppPin, setIdleTimeout, subscribeAppLock } from '../../crypto/appLock';
 import { tr } from '../../i18n';
 import { pinDigits } from '../screens/secretChecks';
 
-function PinInput({ value, onChange, onEnter, placeholder }: { value: string; onChange(value: string): void; onEnter(): void; placeholder?: string }) {
+function PinInput({ value, onChange, onEnter, placeholder, autoFocus }: { value: string; onChange(value: string): void; onEnter(): void; placeholder?: string; autoFocus?: boolean }) {
   return (
     <input
+      autoFocus={autoFocus}
       type="password"
       inputMode="numeric"
       autoComplete="off"
@@ -30,6 +31,19 @@ export function AppPinBlock() {
   const [message, setMessage] = useState<string | null>(null);
   const pinSet = appPinSet();
   const timeout = idleTimeout();
+  const removeButton = useRef<HTMLButtonElement>(null);
+  const returnFocus = useRef(false);
+  // Cancelling gives the focus back to "Remove PIN", which is drawn again only after the change.
+  useEffect(() => {
+    if (removing || !returnFocus.current) return;
+    returnFocus.current = false;
+    removeButton.current?.focus();
+  }, [removing]);
+  const cancelRemoving = () => {
+    returnFocus.current = true;
+    setRemoving(false);
+    setPin('');
+  };
 
   const enable = async () => {
     if (await setAppPin(pin)) {
@@ -64,9 +78,10 @@ export function AppPinBlock() {
           </div>
           {removing ? (
             <div className="settings-form">
-              <PinInput value={pin} onChange={setPin} onEnter={() => void remove()} />
+              {/* The button that asked for it is gone: the field it asked for takes the focus. */}
+              <PinInput value={pin} onChange={setPin} onEnter={() => void remove()} autoFocus />
               <div className="dialog-actions">
-                <button type="button" onClick={() => (setRemoving(false), setPin(''))}>
+                <button type="button" onClick={cancelRemoving}>
                   {tr('cancel')}
                 </button>
                 <button type="button" className="primary" disabled={pin.length !== 4} onClick={() => void remove()}>
@@ -75,7 +90,7 @@ export function AppPinBlock() {
               </div>
             </div>
           ) : (
-            <button type="button" onClick={() => (setRemoving(true), setMessage(null))}>
+            <button ref={removeButton} type="button" onClick={() => (setRemoving(true), setMessage(null))}>
               {tr('remove-pin')}
             </button>
           )}

@@ -8,6 +8,7 @@ import { tr, useLanguage } from '../../i18n';
 import { createVaultSpace } from '../../spaceActions';
 import { activeSpace, activeSpaceId, listSpaces, switchSpace } from '../../spaces';
 import { Dialog } from '../ui/Dialog';
+import { useFocusReturn } from '../ui/focusReturn';
 
 function CreateSpaceDialog({ onClose }: { onClose(): void }) {
   const [name, setName] = useState('');
@@ -54,11 +55,31 @@ function CreateSpaceDialog({ onClose }: { onClose(): void }) {
   );
 }
 
+/** The open list; closed, it gives the focus back to the switcher's face, as every menu does. */
+function SpaceList({ face, activeId, onChoose, onAdd }: { face: React.RefObject<HTMLButtonElement | null>; activeId: string; onChoose(id: string): void; onAdd(): void }) {
+  const list = useRef<HTMLDivElement>(null);
+  useFocusReturn(list, face);
+  return (
+    <div ref={list} className="menu space-switcher-list" role="listbox" aria-label={tr('spaces')}>
+      {listSpaces().map((space) => (
+        <button key={space.id} type="button" role="option" className="menu-item" aria-selected={space.id === activeId} onClick={() => onChoose(space.id)}>
+          {space.name}
+        </button>
+      ))}
+      <hr />
+      <button type="button" className="menu-item" onClick={onAdd}>
+        {tr('add-space')}
+      </button>
+    </div>
+  );
+}
+
 export function SpaceSwitcher() {
   useLanguage();
   const [open, setOpen] = useState(false);
   const [creating, setCreating] = useState(false);
   const holder = useRef<HTMLDivElement>(null);
+  const face = useRef<HTMLButtonElement>(null);
   const current = activeSpace();
 
   // Capture phase: dialogs stop clicks on their backdrop from bubbling, and the list would stay open.
@@ -85,28 +106,19 @@ export function SpaceSwitcher() {
 
   return (
     <div className="space-switcher" ref={holder} data-testid="space-switcher">
-      <button type="button" className="space-switcher-face" title={tr('space-value', { name: current.name })} aria-haspopup="listbox" aria-expanded={open} onClick={() => setOpen(!open)}>
+      <button ref={face} type="button" className="space-switcher-face" title={tr('space-value', { name: current.name })} aria-haspopup="listbox" aria-expanded={open} onClick={() => setOpen(!open)}>
         <span className="space-switcher-name">{current.name}</span> <span aria-hidden="true">▾</span>
       </button>
       {open && (
-        <div className="menu space-switcher-list" role="listbox" aria-label={tr('spaces')}>
-          {listSpaces().map((space) => (
-            <button key={space.id} type="button" role="option" className="menu-item" aria-selected={space.id === current.id} onClick={() => choose(space.id)}>
-              {space.name}
-            </button>
-          ))}
-          <hr />
-          <button
-            type="button"
-            className="menu-item"
-            onClick={() => {
-              setOpen(false);
-              setCreating(true);
-            }}
-          >
-            {tr('add-space')}
-          </button>
-        </div>
+        <SpaceList
+          face={face}
+          activeId={current.id}
+          onChoose={choose}
+          onAdd={() => {
+            setOpen(false);
+            setCreating(true);
+          }}
+        />
       )}
       {creating && <CreateSpaceDialog onClose={() => setCreating(false)} />}
     </div>

@@ -1,7 +1,9 @@
 // The program's own dialog: every dialog of the interface is drawn through this one component, so
 // they all close the same way (Escape, their own buttons, a backdrop click that both began and
-// ended on the backdrop) and keep the keyboard inside while open.
+// ended on the backdrop), keep the keyboard inside while open and give the focus back to the
+// control that opened them.
 import { useEffect, useRef, type ReactNode } from 'react';
+import { useFocusReturn } from './focusReturn';
 
 export interface DialogProps {
   /** What screen readers announce for the dialog. */
@@ -27,11 +29,11 @@ export function Dialog({ label, onClose, children, className, initialFocus }: Di
   const pressedOnBackdrop = useRef(false);
   const close = useRef(onClose);
   close.current = onClose;
+  useFocusReturn(panel);
 
   useEffect(() => {
     const id = Symbol('dialog');
     openDialogs.push(id);
-    const previous = document.activeElement instanceof HTMLElement ? document.activeElement : null;
     const target = initialFocus === 'dialog' ? panel.current : (initialFocus?.current ?? panel.current?.querySelector<HTMLElement>(FOCUSABLE) ?? panel.current);
     target?.focus();
     // Escape with the focus inside is handled on the panel; this covers the focus left outside.
@@ -45,7 +47,6 @@ export function Dialog({ label, onClose, children, className, initialFocus }: Di
     return () => {
       document.removeEventListener('keydown', onKey);
       openDialogs.splice(openDialogs.indexOf(id), 1);
-      if (previous?.isConnected) previous.focus();
     };
     // The focus is placed once, when the dialog opens.
   }, []);

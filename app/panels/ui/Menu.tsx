@@ -1,6 +1,8 @@
 // Menus of the interface: a list with menu roles that closes on a press outside it, on any scroll
-// and on Escape, and is walked with the arrow keys. Every menu and its opening button come from here.
+// and on Escape, and is walked with the arrow keys; closed, it gives the focus back to the control
+// that opened it. Every menu and its opening button come from here.
 import { useEffect, useRef, useState, type ReactNode } from 'react';
+import { useFocusReturn } from './focusReturn';
 
 export interface MenuProps {
   label: string;
@@ -19,6 +21,7 @@ export function Menu({ label, onClose, children, className, position, anchor }: 
   const list = useRef<HTMLDivElement>(null);
   const close = useRef(onClose);
   close.current = onClose;
+  useFocusReturn(list, anchor);
 
   useEffect(() => {
     const inside = (target: EventTarget | null) =>
@@ -126,10 +129,7 @@ export interface MenuButtonProps {
 export function MenuButton({ label, title, className, face, menuLabel, menuClassName, children }: MenuButtonProps) {
   const [open, setOpen] = useState(false);
   const button = useRef<HTMLButtonElement>(null);
-  const close = () => {
-    setOpen(false);
-    button.current?.focus();
-  };
+  const close = () => setOpen(false);
   return (
     <span className="menu-anchor">
       <button
