@@ -5,7 +5,7 @@
 import { expect, test } from 'vitest';
 import type { Page } from 'playwright-core';
 import { filesContaining } from './support/crash';
-import { beginFirstRun, databases, door, finishFirstRun, killBrowser, openSpaceSettings, restarting, startBrowser, unlockWith, type Started } from './support/spaces';
+import { beginFirstRun, databases, door, finishFirstRun, killBrowser, lockWithPassword as lockSpace, openSpaceSettings, restarting, startBrowser, unlockWith, type Started } from './support/spaces';
 import { useTestApp } from './support/testBuild';
 import { newNote, rowTitles, PLAIN_INSTALLATION_SCRIPT } from './support/workspace';
 
@@ -30,20 +30,9 @@ async function setUpVault(profile: string, note: string): Promise<{ started: Sta
   return { started, code };
 }
 
-/**
- * Sets SPACE_PASSWORD on the open, empty space through the settings and confirms the phrase; with
- * `settle`, waits until the click has been taken, else returns as soon as it was sent.
- */
-async function lockWithPassword(page: Page, settle: boolean): Promise<void> {
-  await openSpaceSettings(page);
-  await page.getByRole('button', { name: 'Set password' }).click();
-  await page.getByLabel('Password', { exact: true }).fill(SPACE_PASSWORD);
-  await page.getByLabel('Repeat password').fill(SPACE_PASSWORD);
-  await page.getByRole('button', { name: 'Lock', exact: true }).click();
-  const confirm = page.getByRole('button', { name: 'Saved — restart' });
-  await confirm.waitFor({ timeout: 30_000 });
-  if (settle) await restarting(page, () => confirm.click());
-  else await confirm.click({ noWaitAfter: true });
+/** Sets SPACE_PASSWORD on the open, empty space (see lockWithPassword in the support). */
+function lockWithPassword(page: Page, settle: boolean): Promise<void> {
+  return lockSpace(page, SPACE_PASSWORD, settle);
 }
 
 async function switchTo(page: Page, name: string): Promise<void> {

@@ -69,6 +69,22 @@ export async function openSpaceSettings(page: Page): Promise<void> {
   await page.getByTestId('spaces-block').waitFor();
 }
 
+/**
+ * Sets a password on the open, empty space through the settings and confirms the phrase; with
+ * `settle`, waits until the restart that follows, else returns as soon as the click was sent.
+ */
+export async function lockWithPassword(page: Page, password: string, settle: boolean): Promise<void> {
+  await openSpaceSettings(page);
+  await page.getByRole('button', { name: 'Set password' }).click();
+  await page.getByLabel('Password', { exact: true }).fill(password);
+  await page.getByLabel('Repeat password').fill(password);
+  await page.getByRole('button', { name: 'Lock', exact: true }).click();
+  const confirm = page.getByRole('button', { name: 'Saved — restart' });
+  await confirm.waitFor({ timeout: 30_000 });
+  if (settle) await restarting(page, () => confirm.click());
+  else await confirm.click({ noWaitAfter: true });
+}
+
 /** SIGKILL to the browser and all its processes, then waits for the context to notice. */
 export async function killBrowser(started: Started, profile: string): Promise<void> {
   const closed = new Promise<void>((resolve) => started.context.once('close', () => resolve()));
