@@ -206,6 +206,41 @@ describe('locking a space', () => {
   });
 });
 
+describe('a failure after the stores were closed', () => {
+  // Both operations close every store of this window before their deletions; a deletion blocked
+  // then must not leave a window that looks normal and saves nothing.
+  test.each([
+    [
+      'locking the space',
+      'default',
+      async (process: Awaited<ReturnType<typeof start>>) => process.lifecycle.lockSpaceAndRestart((await sealSpace('the new space password')).envelope),
+      'The space was not locked: Close other Zeku tabs',
+    ],
+    ['deleting the active space', OTHER, (process: Awaited<ReturnType<typeof start>>) => process.lifecycle.deleteSpaceCompletely(OTHER), 'The space was not deleted: Close other Zeku tabs'],
+  ] as const)('%s, blocked by another window, turns the window read-only with the reason', async (_, active, operation, reason) => {
+    await twoSpaces();
+    const process = await start(active);
+    const held = await holdDatabase(active === 'default' ? 'zeku:default' : `zeku:${OTHER}`);
+    const health = await import('./storageHealth');
+    await expect(operation(process)).rejects.toThrow('Close other Zeku tabs');
+    held.close();
+    expect(health.storageFailure()).toMatchObject({ scope: { kind: 'root' } });
+    expect(health.storageFailure()?.message).toContain(reason);
+    expect(process.restarts).toEqual([]);
+  });
+
+  test('refusing to delete the last space closes nothing: later edits are saved', async () => {
+    const process = await start();
+    process.spaces.initialiseFirstSpace('Only');
+    expect(await process.lifecycle.deleteSpaceCompletely('default')).toBe(false);
+    const note = await process.lifecycle.createNoteWithBody('# After\n\nstill saved');
+    await process.store.rootPersistenceBarrier();
+    expect((await import('./storageHealth')).storageFailure()).toBeNull();
+    const next = await start();
+    expect(next.store.workspace.getNote(note.id)?.title).toBe('After');
+  });
+});
+
 describe('quarantine purges', () => {
   async function quarantined() {
     await twoSpaces();

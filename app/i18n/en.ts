@@ -888,6 +888,8 @@ export const en = {
   'value-is-under-a-password-data-on-disk-is-encrypted': '“{name}” is under a password: the data on disk are encrypted, and the sync server sees only ciphertext.',
   'the-export-holds-too-many-files-for-one-zip-file': 'The export holds too many files for one zip file. Choose a folder for it instead.',
   'saving-the-backup': 'Saving the backup…',
+  'the-space-was-not-locked-reason': 'The space was not locked: {reason}',
+  'the-space-was-not-deleted-reason': 'The space was not deleted: {reason}',
 } satisfies Record<string, string>;
 
 export type TranslationKey = keyof typeof en;

@@ -888,4 +888,6 @@ export const kk: Record<TranslationKey, string> = {
   'value-is-under-a-password-data-on-disk-is-encrypted': '«{name}» құпиясөзбен қорғалған: дискідегі деректер шифрланған, ал синхрондау сервері тек шифрмәтінді көреді.',
   'the-export-holds-too-many-files-for-one-zip-file': 'Экспортта бір zip-архив үшін файлдар тым көп. Оның орнына қалтаны таңдаңыз.',
   'saving-the-backup': 'Сақтық көшірме сақталуда…',
+  'the-space-was-not-locked-reason': 'Кеңістік құлыпталмады: {reason}',
+  'the-space-was-not-deleted-reason': 'Кеңістік жойылмады: {reason}',
 };

@@ -888,4 +888,6 @@ export const ru: Record<TranslationKey, string> = {
   'value-is-under-a-password-data-on-disk-is-encrypted': '«{name}» под паролем: данные на диске зашифрованы, и сервер синхронизации видит только шифротекст.',
   'the-export-holds-too-many-files-for-one-zip-file': 'В экспорте слишком много файлов для одного zip-архива. Выберите для него папку.',
   'saving-the-backup': 'Сохранение резервной копии…',
+  'the-space-was-not-locked-reason': 'Пространство не заблокировано: {reason}',
+  'the-space-was-not-deleted-reason': 'Пространство не удалено: {reason}',
 };
