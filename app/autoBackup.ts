@@ -219,9 +219,10 @@ export async function saveBackupNow(): Promise<string | undefined> {
       if (!isPermissionLost(error)) throw error;
       const regained = await regainFolderAccess(target);
       if (!regained) throw new Error(tr('zeku-lost-access-to-the-backup-folder'));
-      await writeIntoFolder(regained, name, text);
       target = regained;
+      // The person pointed at this folder: it is remembered whether or not this copy gets in.
       await writeBackupSettings({ ...settings, target, folderName: target.name });
+      await writeIntoFolder(target, name, text);
     }
     await markBackupSavedManually(at.getTime());
     return target.name;
