@@ -166,6 +166,23 @@ describe('deleting a space', () => {
   });
 });
 
+describe('deleting a space and sync', () => {
+  test.each([
+    ['the open space', OTHER],
+    ['a space that is not open', 'default'],
+  ])('deleting %s forgets its sync positions and every receipt, and keeps the other space’s', async (_, active) => {
+    const { work } = await twoSpaces();
+    const process = await start(active);
+    const cursors = await import('./sync/cursors');
+    const key = cursors.syncClockStorageKey('ws://server', 'token');
+    cursors.writeClocks(key, { [`${OTHER}/root`]: 40, [`${OTHER}/note:${work.id}`]: 12, 'default/root': 7 });
+    localStorage.setItem('zeku:syncReceipt:abc', '{}');
+    expect(await process.lifecycle.deleteSpaceCompletely(OTHER)).toBe(true);
+    expect(cursors.readClocks(key)).toEqual({ 'default/root': 7 });
+    expect(localStorage.getItem('zeku:syncReceipt:abc')).toBeNull();
+  });
+});
+
 describe('locking a space', () => {
   test('plain databases go first, the envelope after them, then a restart; the locked space opens with its key', async () => {
     let process = await start();

@@ -15,7 +15,7 @@ import { restartApp } from './restart';
 import { closeSearchIndex, putText, removeTexts } from './search';
 import { activeSpaceId, deleteSpace, dropQuarantineRecord, LEGACY_SPACE_ID, listSpaces, quarantinedSpaces, quarantineHasExpired } from './spaces';
 import { reportStorageFailure } from './storageHealth';
-import { deleteSpaceDatabases } from './storage';
+import { deleteSpaceDatabases, spaceNoteIds } from './storage';
 import { closeAllPersistence, deleteNoteBodyData, SPACE_ID, wipeLocalData, withNoteBody, workspace } from './store';
 import { forgetSpaceSync } from './sync/names';
 import { stopSync } from './sync/sync';
@@ -190,6 +190,9 @@ export async function deleteSpaceCompletely(id: string): Promise<boolean> {
   if ((await ports.deleteFromAccount(id)) === 'refused') return false;
   if (id !== activeSpaceId()) {
     await closeSearchIndex();
+    // Forgotten while its envelope still names its hidden documents; should the deletion then be
+    // blocked, the next sync only replays in full.
+    await forgetSpaceSync(id, await spaceNoteIds(id, id === LEGACY_SPACE_ID));
     return deleteSpace(id);
   }
   for (const note of workspace.listNotes()) {
