@@ -178,6 +178,23 @@ describe('restore', () => {
     expect(await texts(next)).toEqual(new Map([['Alpha', 'alpha body 🙂'], ['Beta', 'beta body']]));
   });
 
+  test('a restored root that does not reach the disk fails the start and keeps the request', async () => {
+    const { p } = await seeded();
+    await p.transfer.requestRestoreFromBackup(await p.transfer.createPortableBackup());
+    const failing = await restart();
+    // Once the emptied root has opened, every write into it is refused at commit, as on a full disk.
+    performance.clearMarks();
+    const opened = () => performance.getEntriesByName('zeku:start:root-loaded').length > 0;
+    const stop = refuseCommitsWhere((store) => store.transaction.db.name === 'zeku:default' && opened());
+    await expect(failing.startup.bootstrap()).rejects.toBeDefined();
+    stop();
+    expect(await failing.storage.takePendingRestore()).not.toBeNull();
+    const next = await restart();
+    await next.startup.bootstrap();
+    expect(await texts(next)).toEqual(new Map([['Alpha', 'alpha body 🙂'], ['Beta', 'beta body']]));
+    expect(next.store.workspace.listTasks()).toHaveLength(2);
+  });
+
   test('a restore forgets the space sync positions, so the first sync replays in full', async () => {
     const { p, ids } = await seeded();
     const cursors = await import('./sync/cursors');
