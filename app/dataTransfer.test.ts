@@ -429,25 +429,26 @@ describe('backup round trip', () => {
     // Every record is matched by its title or name, which the fixture keeps unique.
     const title = (record: AnyRecord) => String(record.title ?? record.name);
     const oldToNew = new Map<string, string>();
+    const records = (list: readonly object[]) => list as unknown as readonly AnyRecord[];
     const lists = [
-      [projectsBefore, after.listProjects()],
-      [notesBefore, after.listNotes()],
-      [tasksBefore, after.listTasks()],
+      [records(projectsBefore), records(after.listProjects())],
+      [records(notesBefore), records(after.listNotes())],
+      [records(tasksBefore), records(after.listTasks())],
     ] as const;
     for (const [old, copies] of lists) {
       expect(copies).toHaveLength(old.length);
       for (const record of old) {
-        const copy = (copies as readonly AnyRecord[]).find((candidate) => title(candidate) === title(record as AnyRecord));
-        expect(copy, title(record as AnyRecord)).toBeDefined();
+        const copy = copies.find((candidate) => title(candidate) === title(record));
+        expect(copy, title(record)).toBeDefined();
         expect(copy!.id).not.toBe(record.id);
         oldToNew.set(record.id, copy!.id);
       }
     }
     const newId = (id: string) => oldToNew.get(id) ?? `missing ${id}`;
     for (const [old, copies] of lists) {
-      const expected = (old as readonly AnyRecord[]).map((record) => comparable(record, newId, title));
+      const expected = old.map((record) => comparable(record, newId, title));
       // A publication and the old identifiers stay behind by design; nothing else may.
-      const restored = (copies as readonly AnyRecord[]).map((record) => comparable(record, (id) => id, title));
+      const restored = copies.map((record) => comparable(record, (id) => id, title));
       const byKey = (a: { key: string }, b: { key: string }) => a.key.localeCompare(b.key);
       expect(restored.sort(byKey)).toEqual(expected.sort(byKey));
     }

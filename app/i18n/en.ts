@@ -890,6 +890,7 @@ export const en = {
   'saving-the-backup': 'Saving the backup…',
   'the-space-was-not-locked-reason': 'The space was not locked: {reason}',
   'the-space-was-not-deleted-reason': 'The space was not deleted: {reason}',
+  'the-copy-of-the-current-state-could-not-be-saved-reason': 'The copy of the current state could not be saved, so nothing was restored: {reason}',
 } satisfies Record<string, string>;
 
 export type TranslationKey = keyof typeof en;

@@ -890,4 +890,5 @@ export const kk: Record<TranslationKey, string> = {
   'saving-the-backup': 'Сақтық көшірме сақталуда…',
   'the-space-was-not-locked-reason': 'Кеңістік құлыпталмады: {reason}',
   'the-space-was-not-deleted-reason': 'Кеңістік жойылмады: {reason}',
+  'the-copy-of-the-current-state-could-not-be-saved-reason': 'Ағымдағы күйдің көшірмесін сақтау мүмкін болмады, сондықтан ештеңе қалпына келтірілмеді: {reason}',
 };

@@ -890,4 +890,5 @@ export const ru: Record<TranslationKey, string> = {
   'saving-the-backup': 'Сохранение резервной копии…',
   'the-space-was-not-locked-reason': 'Пространство не заблокировано: {reason}',
   'the-space-was-not-deleted-reason': 'Пространство не удалено: {reason}',
+  'the-copy-of-the-current-state-could-not-be-saved-reason': 'Не удалось сохранить копию текущего состояния, поэтому ничего не восстановлено: {reason}',
 };

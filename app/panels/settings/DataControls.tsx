@@ -4,16 +4,20 @@
 import { useState } from 'react';
 import { saveBackupNow } from '../../autoBackup';
 import { BACKUP_FILE_ACCEPT } from '../../../core/backupFile';
-import { downloadPortableBackup, requestRestoreFromBackup, validatePortableBackup } from '../../dataTransfer';
+import { validatePortableBackup } from '../../dataTransfer';
 import { chooseNamedTextFile } from '../../fileTransfer';
 import { tr } from '../../i18n';
 import { restartApp } from '../../restart';
+import { requestRestoreAfterSafetyCopy } from '../../safetyCopy';
 import { ConfirmDialog } from '../ui/AskDialogs';
 import { AutoBackupBlock } from './AutoBackupBlock';
 import { MarkdownTransfer } from './MarkdownTransfer';
 import { useDataAction, type DataAction } from './useDataAction';
 
-/** Long enough for the safety copy's download to be under way before the page reloads. */
+/**
+ * Only where no folder can be written: a download cannot be confirmed, so it is at least under way
+ * before the page reloads.
+ */
 const RESTART_AFTER_DOWNLOAD_MS = 800;
 
 interface ChosenBackup {
@@ -52,10 +56,10 @@ export function DataControls() {
 
   const restore = (file: ChosenBackup) =>
     action.run(async () => {
-      // The current state is on disk before anything can go wrong.
-      await downloadPortableBackup();
-      await requestRestoreFromBackup(file.text);
-      await new Promise((resolve) => setTimeout(resolve, RESTART_AFTER_DOWNLOAD_MS));
+      // The current state is on disk, as the file layer answered, before anything can go wrong.
+      const copy = await requestRestoreAfterSafetyCopy(file.text);
+      if (!copy) return null;
+      if (copy.kind === 'download') await new Promise((resolve) => setTimeout(resolve, RESTART_AFTER_DOWNLOAD_MS));
       restartApp();
       return tr('restoring');
     }, tr('restoring'));

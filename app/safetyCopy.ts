@@ -1,0 +1,73 @@
+// The copy of the current state taken before a restore replaces it. It counts only once the file
+// layer has answered that it is written: the restore request is stored after that, never after a
+// delay that merely hopes a download went through.
+import { BACKUP_MEDIA_TYPE } from '../core/backupFile';
+import { readBackupSettings } from './autoBackup';
+import { beforeRestoreBackupFilename } from './backupNames';
+import { createPortableBackup, requestRestoreFromBackup } from './dataTransfer';
+import { offerDownload } from './fileTransfer';
+import { tr } from './i18n';
+import { isPermissionLost, pickBackupFolder, regainFolderAccess, supportsAnyFolder, writeIntoFolder, type FolderTarget } from './sync/folder';
+
+/** Where the copy went: a folder that confirmed the write, or a download nobody can confirm. */
+export type SafetyCopy = { kind: 'folder'; name: string; folder: string } | { kind: 'download'; name: string };
+
+function reasonOf(error: unknown): string {
+  if (isPermissionLost(error)) return tr('zeku-lost-access-to-the-backup-folder');
+  const message = (error as { message?: unknown } | null)?.message;
+  return typeof message === 'string' && message !== '' ? message : typeof error === 'string' && error !== '' ? error : tr('write-error');
+}
+
+/** The folder of the automatic backups when one is chosen; else one the person picks now (null: cancelled). */
+async function copyFolder(): Promise<FolderTarget | null> {
+  const settings = await readBackupSettings();
+  if (settings.mode === 'folder' && settings.target) return settings.target;
+  return pickBackupFolder();
+}
+
+async function writeConfirmed(target: FolderTarget, name: string, text: string): Promise<FolderTarget> {
+  try {
+    await writeIntoFolder(target, name, text);
+    return target;
+  } catch (error) {
+    // The press that started the restore is the gesture that may regain a lapsed access.
+    if (!isPermissionLost(error)) throw error;
+    const regained = await regainFolderAccess(target);
+    if (!regained) throw error;
+    await writeIntoFolder(regained, name, text);
+    return regained;
+  }
+}
+
+/**
+ * Writes the copy and answers where it went, or null when the person cancelled the choice of a
+ * folder. Raises, with the reason in the interface language, when it could not be written: the
+ * restore must not start then.
+ */
+export async function saveSafetyCopy(now: Date = new Date()): Promise<SafetyCopy | null> {
+  const name = beforeRestoreBackupFilename(now);
+  const text = await createPortableBackup();
+  // Where no folder can be written at all, a download is the one copy there is.
+  if (!supportsAnyFolder()) {
+    offerDownload(name, BACKUP_MEDIA_TYPE, text);
+    return { kind: 'download', name };
+  }
+  try {
+    const target = await copyFolder();
+    if (!target) return null;
+    const written = await writeConfirmed(target, name, text);
+    return { kind: 'folder', name, folder: written.name };
+  } catch (error) {
+    throw new Error(tr('the-copy-of-the-current-state-could-not-be-saved-reason', { reason: reasonOf(error) }));
+  }
+}
+
+/**
+ * The restore's steps before the restart: the copy of the current state, confirmed, then the
+ * request. Null when the person cancelled; raises with nothing requested when the copy failed.
+ */
+export async function requestRestoreAfterSafetyCopy(backup: string): Promise<SafetyCopy | null> {
+  const copy = await saveSafetyCopy();
+  if (copy) await requestRestoreFromBackup(backup);
+  return copy;
+}
