@@ -142,7 +142,11 @@ describe('automatic backups into a folder', () => {
     shell.pickNext(root);
     await auto.chooseBackupFolder();
     vi.setSystemTime(START + DAY);
-    expect(await auto.saveBackupNow()).toBe(root);
+    expect(await auto.saveBackupNow()).toEqual({
+      file: 'zeku-backup-manual-2027-02-01-10-00-00.zeku',
+      folder: root,
+      path: join(root, 'zeku-backup-manual-2027-02-01-10-00-00.zeku'),
+    });
     expect(files()).toContain('zeku-backup-manual-2027-02-01-10-00-00.zeku');
     expect(await auto.readBackupSettings()).toMatchObject({ lastRunAt: at(START + DAY), tempDueAt: at(START + 4 * DAY) });
   });

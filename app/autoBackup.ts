@@ -201,12 +201,20 @@ export async function markBackupSavedManually(at: number = Date.now()): Promise<
   if (settings.mode !== 'off') await writeBackupSettings(markedSavedManually(settings, at));
 }
 
+/** Where a manual copy went: its file name, the folder as shown, and its path where the shell can show it. */
+export interface SavedBackup {
+  file: string;
+  /** The chosen folder's name, or null for the downloads folder. */
+  folder: string | null;
+  /** The file's path, when it went into a folder the shell writes by path. */
+  path?: string;
+}
+
 /**
  * The settings' "Save backup": into the folder when one is chosen (the press is the gesture that
- * may regain a lapsed access), else a download. Returns the folder's name, or nothing when it was
- * downloaded.
+ * may regain a lapsed access), else a download.
  */
-export async function saveBackupNow(): Promise<string | undefined> {
+export async function saveBackupNow(): Promise<SavedBackup> {
   const at = new Date();
   const name = manualBackupFilename(at);
   const settings = await readBackupSettings();
@@ -225,11 +233,11 @@ export async function saveBackupNow(): Promise<string | undefined> {
       await writeIntoFolder(target, name, text);
     }
     await markBackupSavedManually(at.getTime());
-    return target.name;
+    return { file: name, folder: target.name, ...(target.kind === 'path' && target.path ? { path: `${target.path}/${name}` } : {}) };
   }
   await downloadInstallationBackup(name);
   await markBackupSavedManually(at.getTime());
-  return undefined;
+  return { file: name, folder: null };
 }
 
 export async function snoozeBackup(): Promise<void> {

@@ -7,7 +7,7 @@ import { beforeRestoreBackupFilename } from './backupNames';
 import { createPortableBackup, requestRestoreFromBackup } from './dataTransfer';
 import { offerDownload } from './fileTransfer';
 import { tr } from './i18n';
-import { isPermissionLost, pickBackupFolder, regainFolderAccess, supportsAnyFolder, writeIntoFolder, type FolderTarget } from './sync/folder';
+import { isPermissionLost, pickBackupFolder, regainFolderAccess, supportsNativeFolder, writeIntoFolder, type FolderTarget } from './sync/folder';
 
 /** Where the copy went: a folder that confirmed the write, or a download nobody can confirm. */
 export type SafetyCopy = { kind: 'folder'; name: string; folder: string } | { kind: 'download'; name: string };
@@ -18,11 +18,14 @@ function reasonOf(error: unknown): string {
   return typeof message === 'string' && message !== '' ? message : typeof error === 'string' && error !== '' ? error : tr('write-error');
 }
 
-/** The folder of the automatic backups when one is chosen; else one the person picks now (null: cancelled). */
-async function copyFolder(): Promise<FolderTarget | null> {
+/**
+ * The folder of the automatic backups when one is chosen; else, in the desktop shell, one the person
+ * picks now (null: cancelled); else none, and the copy can only be a download.
+ */
+async function copyFolder(): Promise<FolderTarget | null | 'download'> {
   const settings = await readBackupSettings();
   if (settings.mode === 'folder' && settings.target) return settings.target;
-  return pickBackupFolder();
+  return supportsNativeFolder() ? pickBackupFolder() : 'download';
 }
 
 async function writeConfirmed(target: FolderTarget, name: string, text: string): Promise<FolderTarget> {
@@ -47,14 +50,14 @@ async function writeConfirmed(target: FolderTarget, name: string, text: string):
 export async function saveSafetyCopy(now: Date = new Date()): Promise<SafetyCopy | null> {
   const name = beforeRestoreBackupFilename(now);
   const text = await createPortableBackup();
-  // Where no folder can be written at all, a download is the one copy there is.
-  if (!supportsAnyFolder()) {
-    offerDownload(name, BACKUP_MEDIA_TYPE, text);
-    return { kind: 'download', name };
-  }
   try {
     const target = await copyFolder();
-    if (!target) return null;
+    if (target === null) return null;
+    // A plain browser without a chosen folder: a download is the one copy there is, unconfirmed.
+    if (target === 'download') {
+      offerDownload(name, BACKUP_MEDIA_TYPE, text);
+      return { kind: 'download', name };
+    }
     const written = await writeConfirmed(target, name, text);
     return { kind: 'folder', name, folder: written.name };
   } catch (error) {

@@ -891,6 +891,9 @@ export const en = {
   'the-space-was-not-locked-reason': 'The space was not locked: {reason}',
   'the-space-was-not-deleted-reason': 'The space was not deleted: {reason}',
   'the-copy-of-the-current-state-could-not-be-saved-reason': 'The copy of the current state could not be saved, so nothing was restored: {reason}',
+  'saved-value-to-value': 'Saved {name} to {folder}',
+  'downloads-folder': 'Downloads',
+  'show-in-folder': 'Show in folder',
 } satisfies Record<string, string>;
 
 export type TranslationKey = keyof typeof en;

@@ -891,4 +891,7 @@ export const kk: Record<TranslationKey, string> = {
   'the-space-was-not-locked-reason': 'Кеңістік құлыпталмады: {reason}',
   'the-space-was-not-deleted-reason': 'Кеңістік жойылмады: {reason}',
   'the-copy-of-the-current-state-could-not-be-saved-reason': 'Ағымдағы күйдің көшірмесін сақтау мүмкін болмады, сондықтан ештеңе қалпына келтірілмеді: {reason}',
+  'saved-value-to-value': '{name} «{folder}» қалтасына сақталды',
+  'downloads-folder': 'Жүктеулер',
+  'show-in-folder': 'Қалтада көрсету',
 };

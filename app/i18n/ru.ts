@@ -891,4 +891,7 @@ export const ru: Record<TranslationKey, string> = {
   'the-space-was-not-locked-reason': 'Пространство не заблокировано: {reason}',
   'the-space-was-not-deleted-reason': 'Пространство не удалено: {reason}',
   'the-copy-of-the-current-state-could-not-be-saved-reason': 'Не удалось сохранить копию текущего состояния, поэтому ничего не восстановлено: {reason}',
+  'saved-value-to-value': '{name} сохранён в папку «{folder}»',
+  'downloads-folder': 'Загрузки',
+  'show-in-folder': 'Показать в папке',
 };

@@ -2,13 +2,14 @@
 // one, and the Markdown export and import. Every action shares one busy state and one status line (useDataAction), so none can be
 // started twice and each shows its progress and outcome in the same place.
 import { useState } from 'react';
-import { saveBackupNow } from '../../autoBackup';
+import { saveBackupNow, type SavedBackup } from '../../autoBackup';
 import { BACKUP_FILE_ACCEPT } from '../../../core/backupFile';
 import { validatePortableBackup } from '../../dataTransfer';
 import { chooseNamedTextFile } from '../../fileTransfer';
 import { tr } from '../../i18n';
 import { restartApp } from '../../restart';
 import { requestRestoreAfterSafetyCopy } from '../../safetyCopy';
+import { revealFile } from '../../sync/folder';
 import { ConfirmDialog } from '../ui/AskDialogs';
 import { AutoBackupBlock } from './AutoBackupBlock';
 import { MarkdownTransfer } from './MarkdownTransfer';
@@ -25,6 +26,10 @@ interface ChosenBackup {
   text: string;
 }
 
+function savedLine(copy: SavedBackup): string {
+  return tr('saved-value-to-value', { name: copy.file, folder: copy.folder ?? tr('downloads-folder') });
+}
+
 export function DataStatus({ action }: { action: DataAction }) {
   if (!action.status) return null;
   return (
@@ -38,11 +43,18 @@ export function DataControls() {
   const action = useDataAction();
   const [chosen, setChosen] = useState<ChosenBackup | null>(null);
 
+  // The saved file, while its line is shown: where the shell wrote it by path, it can be shown there.
+  const [saved, setSaved] = useState<SavedBackup | null>(null);
   const save = () =>
     action.run(async () => {
-      const where = await saveBackupNow();
-      return where === undefined ? tr('zeku-backup-saved-to-downloads') : tr('copy-saved-to-value', { where });
+      setSaved(null);
+      const copy = await saveBackupNow();
+      setSaved(copy);
+      return savedLine(copy);
     }, tr('saving-the-backup'));
+  const reveal = (copy: SavedBackup) => action.run(async () => ((await revealFile(copy.path!)) ? savedLine(copy) : null));
+  // Offered only while the line still tells of that file.
+  const revealable = saved?.path && !action.busy && action.status?.text === savedLine(saved) ? saved : null;
 
   // The file is checked in full before the question is asked: a damaged file is refused at once.
   const choose = () =>
@@ -78,6 +90,11 @@ export function DataControls() {
           <MarkdownTransfer action={action} />
         </div>
         <DataStatus action={action} />
+        {revealable && (
+          <button type="button" className="link" onClick={() => reveal(revealable)} data-testid="show-saved-backup">
+            {tr('show-in-folder')}
+          </button>
+        )}
       </section>
       {chosen && (
         <ConfirmDialog
