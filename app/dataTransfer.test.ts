@@ -297,6 +297,27 @@ describe('installation backup', () => {
     return { vault, first, second };
   }
 
+  test.each([
+    ['every space readable', false],
+    ['a locked space left out', true],
+  ])('with %s, a note created while the backup runs fails it rather than leaving a body out', async (_, withLocked) => {
+    const spaces = await import('./spaces');
+    spaces.initialiseFirstSpace('Home');
+    spaces.adoptSpace(SECOND, 'Work');
+    await writeSpace(SECOND, null, { 'Work note': 'work text' });
+    if (withLocked) {
+      spaces.adoptSpace(THIRD, 'Private');
+      await (await import('./crypto/spaceKeys')).saveSpaceEnvelope(THIRD, (await sealSpace('a password nobody typed')).envelope);
+    }
+    const p = await restart();
+    await p.startup.bootstrap();
+    await writeNote(p, 'Home note', 'home text');
+    const backup = p.transfer.createInstallationBackup();
+    // After the bodies were listed, before the root is encoded.
+    p.store.workspace.createNote({ title: 'Racing' });
+    await expect(backup).rejects.toMatchObject({ key: 'the-zeku-backup-file-is-damaged-and-cannot-be-restored' });
+  });
+
   test('vault spaces are read with the vault key for the backup alone; a password space is named as missing', async () => {
     const { vault, first } = await vaultInstallation();
     (await import('./spaces')).adoptSpace(THIRD, 'Private');
