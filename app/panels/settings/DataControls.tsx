@@ -9,7 +9,7 @@ import { chooseNamedTextFile } from '../../fileTransfer';
 import { tr } from '../../i18n';
 import { restartApp } from '../../restart';
 import { requestRestoreAfterSafetyCopy } from '../../safetyCopy';
-import { revealFile } from '../../sync/folder';
+import { revealFile, supportsNativeFolder } from '../../sync/folder';
 import { ConfirmDialog } from '../ui/AskDialogs';
 import { AutoBackupBlock } from './AutoBackupBlock';
 import { MarkdownTransfer } from './MarkdownTransfer';
@@ -99,7 +99,11 @@ export function DataControls() {
       {chosen && (
         <ConfirmDialog
           title={tr('restore-from-value', { name: chosen.name })}
-          description={tr('all-current-notes-and-tasks-will-be-replaced-with-the-files-contents-a-copy-of-the-current-state-will-be-saved-to-downloads-then-zeku-will-restart')}
+          description={tr(
+            supportsNativeFolder()
+              ? 'all-current-notes-and-tasks-will-be-replaced-with-the-files-contents-a-copy-of-the-current-state-will-be-saved-to-a-folder-first-then-zeku-will-restart'
+              : 'all-current-notes-and-tasks-will-be-replaced-with-the-files-contents-a-copy-of-the-current-state-will-be-saved-to-downloads-then-zeku-will-restart',
+          )}
           confirmLabel={tr('restore')}
           danger
           focusConfirm
