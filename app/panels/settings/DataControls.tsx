@@ -91,7 +91,7 @@ export function DataControls() {
         </div>
         <DataStatus action={action} />
         {revealable && (
-          <button type="button" className="link" onClick={() => reveal(revealable)} data-testid="show-saved-backup">
+          <button type="button" className="link-button" onClick={() => reveal(revealable)} data-testid="show-saved-backup">
             {tr('show-in-folder')}
           </button>
         )}
