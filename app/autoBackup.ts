@@ -201,6 +201,25 @@ export async function markBackupSavedManually(at: number = Date.now()): Promise<
   if (settings.mode !== 'off') await writeBackupSettings(markedSavedManually(settings, at));
 }
 
+/**
+ * Writes one file into the chosen folder from a person's press, which is the gesture that may
+ * regain a lapsed access. A folder pointed at again is remembered whether or not the file then gets
+ * in. Answers the folder written to.
+ */
+export async function writeIntoBackupFolder(settings: BackupSettings, target: FolderTarget, name: string, text: string): Promise<FolderTarget> {
+  try {
+    await writeIntoFolder(target, name, text);
+    return target;
+  } catch (error) {
+    if (!isPermissionLost(error)) throw error;
+    const regained = await regainFolderAccess(target);
+    if (!regained) throw new Error(tr('zeku-lost-access-to-the-backup-folder'));
+    await writeBackupSettings({ ...settings, target: regained, folderName: regained.name });
+    await writeIntoFolder(regained, name, text);
+    return regained;
+  }
+}
+
 /** Where a manual copy went: its file name, the folder as shown, and its path where the shell can show it. */
 export interface SavedBackup {
   file: string;
@@ -219,19 +238,7 @@ export async function saveBackupNow(): Promise<SavedBackup> {
   const name = manualBackupFilename(at);
   const settings = await readBackupSettings();
   if (settings.mode === 'folder' && settings.target) {
-    const text = await completeInstallationBackup();
-    let target = settings.target;
-    try {
-      await writeIntoFolder(target, name, text);
-    } catch (error) {
-      if (!isPermissionLost(error)) throw error;
-      const regained = await regainFolderAccess(target);
-      if (!regained) throw new Error(tr('zeku-lost-access-to-the-backup-folder'));
-      target = regained;
-      // The person pointed at this folder: it is remembered whether or not this copy gets in.
-      await writeBackupSettings({ ...settings, target, folderName: target.name });
-      await writeIntoFolder(target, name, text);
-    }
+    const target = await writeIntoBackupFolder(settings, settings.target, name, await completeInstallationBackup());
     await markBackupSavedManually(at.getTime());
     return { file: name, folder: target.name, ...(target.kind === 'path' && target.path ? { path: `${target.path}/${name}` } : {}) };
   }

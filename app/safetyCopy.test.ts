@@ -77,3 +77,20 @@ test('a cancelled choice of the folder requests nothing', async () => {
   expect(await p.copy.requestRestoreAfterSafetyCopy(await p.transfer.createPortableBackup())).toBeNull();
   expect(await p.storage.takePendingRestore()).toBeNull();
 });
+
+test('a backup folder no longer approved after a restart is pointed at again for the copy, and remembered', async () => {
+  const p = await started();
+  shell.pickNext(root);
+  await p.auto.chooseBackupFolder();
+  shell = fakeShell(root);
+  const other = mkdtempSync(join(tmpdir(), 'zeku-safety-copy-other-'));
+  try {
+    shell.pickNext(other);
+    const copy = await p.copy.requestRestoreAfterSafetyCopy(await p.transfer.createPortableBackup());
+    expect(copy).toMatchObject({ kind: 'folder', folder: other });
+    expect(readdirSync(other)).toEqual([copy!.name]);
+    expect(await p.auto.readBackupSettings()).toMatchObject({ target: { path: other }, folderName: other });
+  } finally {
+    rmSync(other, { recursive: true, force: true });
+  }
+});

@@ -2,12 +2,12 @@
 // layer has answered that it is written: the restore request is stored after that, never after a
 // delay that merely hopes a download went through.
 import { BACKUP_MEDIA_TYPE } from '../core/backupFile';
-import { readBackupSettings } from './autoBackup';
+import { readBackupSettings, writeIntoBackupFolder } from './autoBackup';
 import { beforeRestoreBackupFilename } from './backupNames';
 import { createPortableBackup, requestRestoreFromBackup } from './dataTransfer';
 import { offerDownload } from './fileTransfer';
 import { tr } from './i18n';
-import { isPermissionLost, pickBackupFolder, regainFolderAccess, supportsNativeFolder, writeIntoFolder, type FolderTarget } from './sync/folder';
+import { isPermissionLost, pickBackupFolder, supportsNativeFolder, writeIntoFolder, type FolderTarget } from './sync/folder';
 
 /** Where the copy went: a folder that confirmed the write, or a download nobody can confirm. */
 export type SafetyCopy = { kind: 'folder'; name: string; folder: string } | { kind: 'download'; name: string };
@@ -19,27 +19,16 @@ function reasonOf(error: unknown): string {
 }
 
 /**
- * The folder of the automatic backups when one is chosen; else, in the desktop shell, one the person
- * picks now (null: cancelled); else none, and the copy can only be a download.
+ * Into the folder of the automatic backups when one is chosen; else, in the desktop shell, into one
+ * the person picks now (null: cancelled); else nowhere, and the copy can only be a download.
  */
-async function copyFolder(): Promise<FolderTarget | null | 'download'> {
+async function writeIntoAFolder(name: string, text: string): Promise<FolderTarget | null | 'download'> {
   const settings = await readBackupSettings();
-  if (settings.mode === 'folder' && settings.target) return settings.target;
-  return supportsNativeFolder() ? pickBackupFolder() : 'download';
-}
-
-async function writeConfirmed(target: FolderTarget, name: string, text: string): Promise<FolderTarget> {
-  try {
-    await writeIntoFolder(target, name, text);
-    return target;
-  } catch (error) {
-    // The press that started the restore is the gesture that may regain a lapsed access.
-    if (!isPermissionLost(error)) throw error;
-    const regained = await regainFolderAccess(target);
-    if (!regained) throw error;
-    await writeIntoFolder(regained, name, text);
-    return regained;
-  }
+  if (settings.mode === 'folder' && settings.target) return writeIntoBackupFolder(settings, settings.target, name, text);
+  if (!supportsNativeFolder()) return 'download';
+  const picked = await pickBackupFolder();
+  if (picked) await writeIntoFolder(picked, name, text);
+  return picked;
 }
 
 /**
@@ -51,14 +40,13 @@ export async function saveSafetyCopy(now: Date = new Date()): Promise<SafetyCopy
   const name = beforeRestoreBackupFilename(now);
   const text = await createPortableBackup();
   try {
-    const target = await copyFolder();
-    if (target === null) return null;
+    const written = await writeIntoAFolder(name, text);
+    if (written === null) return null;
     // A plain browser without a chosen folder: a download is the one copy there is, unconfirmed.
-    if (target === 'download') {
+    if (written === 'download') {
       offerDownload(name, BACKUP_MEDIA_TYPE, text);
       return { kind: 'download', name };
     }
-    const written = await writeConfirmed(target, name, text);
     return { kind: 'folder', name, folder: written.name };
   } catch (error) {
     throw new Error(tr('the-copy-of-the-current-state-could-not-be-saved-reason', { reason: reasonOf(error) }));
