@@ -142,9 +142,45 @@ describe('automatic backups into a folder', () => {
     shell.pickNext(root);
     await auto.chooseBackupFolder();
     vi.setSystemTime(START + DAY);
-    expect(await auto.saveBackupNow()).toBe(root);
+    expect(await auto.saveBackupNow()).toEqual({
+      file: 'zeku-backup-manual-2027-02-01-10-00-00.zeku',
+      folder: root,
+      path: join(root, 'zeku-backup-manual-2027-02-01-10-00-00.zeku'),
+    });
     expect(files()).toContain('zeku-backup-manual-2027-02-01-10-00-00.zeku');
     expect(await auto.readBackupSettings()).toMatchObject({ lastRunAt: at(START + DAY), tempDueAt: at(START + 4 * DAY) });
+  });
+});
+
+describe('automatic backups when a write fails', () => {
+  test('a temporary copy that cannot be written leaves the older one in place', async () => {
+    const { auto } = await started();
+    shell.pickNext(root);
+    await auto.chooseBackupFolder();
+    shell.failNext('fs.write_text_file', 'No space left on device');
+    vi.setSystemTime(START + 3 * DAY);
+    expect(await auto.checkDueBackup()).toMatchObject({ state: 'due', reason: 'error' });
+    expect(files()).toContain('zeku-backup-temp-2027-01-31-10-00-00.zeku');
+  });
+
+  test.each([
+    ['"Save backup"', (auto: typeof import('./autoBackup')) => auto.saveBackupNow()],
+    ['"Restore access"', (auto: typeof import('./autoBackup')) => auto.retryFolderBackup()],
+  ] as const)('a folder chosen again through %s is remembered even when the write into it fails', async (_, press) => {
+    const { auto } = await started();
+    shell.pickNext(root);
+    await auto.chooseBackupFolder();
+    // After a restart the native side no longer approves the folder; the person picks another one.
+    shell = fakeShell(root);
+    const other = mkdtempSync(join(tmpdir(), 'zeku-auto-backup-other-'));
+    try {
+      shell.pickNext(other);
+      shell.failNext('fs.write_text_file', 'Read-only file system');
+      await press(auto).catch(() => undefined);
+      expect(await auto.readBackupSettings()).toMatchObject({ target: { kind: 'path', path: other }, folderName: other });
+    } finally {
+      rmSync(other, { recursive: true, force: true });
+    }
   });
 });
 

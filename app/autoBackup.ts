@@ -202,33 +202,49 @@ export async function markBackupSavedManually(at: number = Date.now()): Promise<
 }
 
 /**
- * The settings' "Save backup": into the folder when one is chosen (the press is the gesture that
- * may regain a lapsed access), else a download. Returns the folder's name, or nothing when it was
- * downloaded.
+ * Writes one file into the chosen folder from a person's press, which is the gesture that may
+ * regain a lapsed access. A folder pointed at again is remembered whether or not the file then gets
+ * in. Answers the folder written to.
  */
-export async function saveBackupNow(): Promise<string | undefined> {
+export async function writeIntoBackupFolder(settings: BackupSettings, target: FolderTarget, name: string, text: string): Promise<FolderTarget> {
+  try {
+    await writeIntoFolder(target, name, text);
+    return target;
+  } catch (error) {
+    if (!isPermissionLost(error)) throw error;
+    const regained = await regainFolderAccess(target);
+    if (!regained) throw new Error(tr('zeku-lost-access-to-the-backup-folder'));
+    await writeBackupSettings({ ...settings, target: regained, folderName: regained.name });
+    await writeIntoFolder(regained, name, text);
+    return regained;
+  }
+}
+
+/** Where a manual copy went: its file name, the folder as shown, and its path where the shell can show it. */
+export interface SavedBackup {
+  file: string;
+  /** The chosen folder's name, or null for the downloads folder. */
+  folder: string | null;
+  /** The file's path, when it went into a folder the shell writes by path. */
+  path?: string;
+}
+
+/**
+ * The settings' "Save backup": into the folder when one is chosen (the press is the gesture that
+ * may regain a lapsed access), else a download.
+ */
+export async function saveBackupNow(): Promise<SavedBackup> {
   const at = new Date();
   const name = manualBackupFilename(at);
   const settings = await readBackupSettings();
   if (settings.mode === 'folder' && settings.target) {
-    const text = await completeInstallationBackup();
-    let target = settings.target;
-    try {
-      await writeIntoFolder(target, name, text);
-    } catch (error) {
-      if (!isPermissionLost(error)) throw error;
-      const regained = await regainFolderAccess(target);
-      if (!regained) throw new Error(tr('zeku-lost-access-to-the-backup-folder'));
-      await writeIntoFolder(regained, name, text);
-      target = regained;
-      await writeBackupSettings({ ...settings, target, folderName: target.name });
-    }
+    const target = await writeIntoBackupFolder(settings, settings.target, name, await completeInstallationBackup());
     await markBackupSavedManually(at.getTime());
-    return target.name;
+    return { file: name, folder: target.name, ...(target.kind === 'path' && target.path ? { path: `${target.path}/${name}` } : {}) };
   }
   await downloadInstallationBackup(name);
   await markBackupSavedManually(at.getTime());
-  return undefined;
+  return { file: name, folder: null };
 }
 
 export async function snoozeBackup(): Promise<void> {

@@ -1,5 +1,5 @@
 import { describe, expect, test } from 'vitest';
-import { isTemporaryBackupFilename, manualBackupFilename, monthlyBackupFilename, temporaryBackupFilename } from './backupNames';
+import { beforeRestoreBackupFilename, isTemporaryBackupFilename, manualBackupFilename, monthlyBackupFilename, temporaryBackupFilename } from './backupNames';
 
 describe('backup file names', () => {
   test('carry the local time with zero-padded fields', () => {
@@ -7,6 +7,7 @@ describe('backup file names', () => {
     expect(manualBackupFilename(time)).toBe('zeku-backup-manual-2027-01-05-07-08-09.zeku');
     expect(monthlyBackupFilename(time)).toBe('zeku-backup-monthly-2027-01-05.zeku');
     expect(temporaryBackupFilename(time)).toBe('zeku-backup-temp-2027-01-05-07-08-09.zeku');
+    expect(beforeRestoreBackupFilename(time)).toBe('zeku-backup-before-restore-2027-01-05-07-08-09.zeku');
   });
 
   test.each([
@@ -15,6 +16,7 @@ describe('backup file names', () => {
     ['zeku-backup-temp-٢٠٢٧-01-05-07-08-09.zeku', false],
     ['zeku-backup-manual-2027-01-05-07-08-09.zeku', false],
     ['zeku-backup-monthly-2027-01-05.zeku', false],
+    ['zeku-backup-before-restore-2027-01-05-07-08-09.zeku', false],
     ['zeku-backup-temp-2027-01-05-07-08-09.zeku.part', false],
     ['old-zeku-backup-temp-2027-01-05-07-08-09.zeku', false],
     ['zeku-backup-temp-2027-1-05-07-08-09.zeku', false],

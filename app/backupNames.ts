@@ -24,6 +24,11 @@ export function monthlyBackupFilename(time: Date): string {
   return `zeku-backup-monthly-${localDay(time)}.zeku`;
 }
 
+/** The copy of the current state taken before a restore replaces it; permanent, like a manual one. */
+export function beforeRestoreBackupFilename(time: Date): string {
+  return `zeku-backup-before-restore-${localMoment(time)}.zeku`;
+}
+
 export function temporaryBackupFilename(time: Date): string {
   return `zeku-backup-temp-${localMoment(time)}.zeku`;
 }

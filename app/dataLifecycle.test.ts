@@ -166,6 +166,23 @@ describe('deleting a space', () => {
   });
 });
 
+describe('deleting a space and sync', () => {
+  test.each([
+    ['the open space', OTHER],
+    ['a space that is not open', 'default'],
+  ])('deleting %s forgets its sync positions and every receipt, and keeps the other space’s', async (_, active) => {
+    const { work } = await twoSpaces();
+    const process = await start(active);
+    const cursors = await import('./sync/cursors');
+    const key = cursors.syncClockStorageKey('ws://server', 'token');
+    cursors.writeClocks(key, { [`${OTHER}/root`]: 40, [`${OTHER}/note:${work.id}`]: 12, 'default/root': 7 });
+    localStorage.setItem('zeku:syncReceipt:abc', '{}');
+    expect(await process.lifecycle.deleteSpaceCompletely(OTHER)).toBe(true);
+    expect(cursors.readClocks(key)).toEqual({ 'default/root': 7 });
+    expect(localStorage.getItem('zeku:syncReceipt:abc')).toBeNull();
+  });
+});
+
 describe('locking a space', () => {
   test('plain databases go first, the envelope after them, then a restart; the locked space opens with its key', async () => {
     let process = await start();
@@ -203,6 +220,41 @@ describe('locking a space', () => {
     held.close();
     expect(process.keys.isSpaceLocked('default')).toBe(false);
     expect(process.restarts).toEqual([]);
+  });
+});
+
+describe('a failure after the stores were closed', () => {
+  // Both operations close every store of this window before their deletions; a deletion blocked
+  // then must not leave a window that looks normal and saves nothing.
+  test.each([
+    [
+      'locking the space',
+      'default',
+      async (process: Awaited<ReturnType<typeof start>>) => process.lifecycle.lockSpaceAndRestart((await sealSpace('the new space password')).envelope),
+      'The space was not locked: Close other Zeku tabs',
+    ],
+    ['deleting the active space', OTHER, (process: Awaited<ReturnType<typeof start>>) => process.lifecycle.deleteSpaceCompletely(OTHER), 'The space was not deleted: Close other Zeku tabs'],
+  ] as const)('%s, blocked by another window, turns the window read-only with the reason', async (_, active, operation, reason) => {
+    await twoSpaces();
+    const process = await start(active);
+    const held = await holdDatabase(active === 'default' ? 'zeku:default' : `zeku:${OTHER}`);
+    const health = await import('./storageHealth');
+    await expect(operation(process)).rejects.toThrow('Close other Zeku tabs');
+    held.close();
+    expect(health.storageFailure()).toMatchObject({ scope: { kind: 'root' } });
+    expect(health.storageFailure()?.message).toContain(reason);
+    expect(process.restarts).toEqual([]);
+  });
+
+  test('refusing to delete the last space closes nothing: later edits are saved', async () => {
+    const process = await start();
+    process.spaces.initialiseFirstSpace('Only');
+    expect(await process.lifecycle.deleteSpaceCompletely('default')).toBe(false);
+    const note = await process.lifecycle.createNoteWithBody('# After\n\nstill saved');
+    await process.store.rootPersistenceBarrier();
+    expect((await import('./storageHealth')).storageFailure()).toBeNull();
+    const next = await start();
+    expect(next.store.workspace.getNote(note.id)?.title).toBe('After');
   });
 });
 

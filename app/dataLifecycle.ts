@@ -10,11 +10,12 @@ import type { NoteInit } from '../core/notes';
 import { parseNote } from '../core/tags';
 import { LOCAL_ORIGIN } from '../core/document';
 import { dropSpaceEnvelope, saveSpaceEnvelope } from './crypto/spaceKeys';
-import { tr } from './i18n';
+import { tr, type TranslationKey } from './i18n';
 import { restartApp } from './restart';
 import { closeSearchIndex, putText, removeTexts } from './search';
-import { activeSpaceId, deleteSpace, dropQuarantineRecord, LEGACY_SPACE_ID, quarantinedSpaces, quarantineHasExpired } from './spaces';
-import { deleteSpaceDatabases } from './storage';
+import { activeSpaceId, deleteSpace, dropQuarantineRecord, LEGACY_SPACE_ID, listSpaces, quarantinedSpaces, quarantineHasExpired } from './spaces';
+import { reportStorageFailure } from './storageHealth';
+import { deleteSpaceDatabases, spaceNoteIds } from './storage';
 import { closeAllPersistence, deleteNoteBodyData, SPACE_ID, wipeLocalData, withNoteBody, workspace } from './store';
 import { forgetSpaceSync } from './sync/names';
 import { stopSync } from './sync/sync';
@@ -165,23 +166,47 @@ export async function purgeExpiredNoteData(): Promise<void> {
 // ——— spaces ———
 
 /**
+ * Runs what follows the closing of this window's stores. From then on nothing typed here would be
+ * saved, and a blocked deletion stays queued and may still go through later, so a failure cannot be
+ * undone by reopening them: the window turns read-only with the reason and offers the restart.
+ */
+async function withStoresClosed<T>(failed: TranslationKey, work: () => Promise<T>): Promise<T> {
+  try {
+    return await work();
+  } catch (error) {
+    const reason = (error as { message?: unknown } | null)?.message;
+    reportStorageFailure({ kind: 'root' }, new Error(tr(failed, { reason: typeof reason === 'string' ? reason : '' })));
+    throw error;
+  }
+}
+
+/**
  * Deletes a space with every database it had. Every connection of this window is closed first: a
  * database with an open connection is not deleted, and an index left open would outlive its space.
  */
 export async function deleteSpaceCompletely(id: string): Promise<boolean> {
+  // The last space is refused before anything is closed.
+  if (!listSpaces().some((space) => space.id !== id)) return false;
   if ((await ports.deleteFromAccount(id)) === 'refused') return false;
-  if (id === activeSpaceId()) {
-    for (const note of workspace.listNotes()) {
-      if (!note.published) continue;
-      await ports.revokePublication(note).catch(() => ports.queueRevocation(note.published!.slug));
-    }
-    await ports.stopSync();
-    // Positions of documents that are about to go would otherwise linger on this device.
-    await forgetSpaceSync(id, [...workspace.notes.keys()]);
-    await closeAllPersistence();
+  if (id !== activeSpaceId()) {
+    await closeSearchIndex();
+    // Forgotten while its envelope still names its hidden documents; should the deletion then be
+    // blocked, the next sync only replays in full.
+    await forgetSpaceSync(id, await spaceNoteIds(id, id === LEGACY_SPACE_ID));
+    return deleteSpace(id);
   }
-  await closeSearchIndex();
-  return deleteSpace(id);
+  for (const note of workspace.listNotes()) {
+    if (!note.published) continue;
+    await ports.revokePublication(note).catch(() => ports.queueRevocation(note.published!.slug));
+  }
+  await ports.stopSync();
+  // Positions of documents that are about to go would otherwise linger on this device.
+  await forgetSpaceSync(id, [...workspace.notes.keys()]);
+  return withStoresClosed('the-space-was-not-deleted-reason', async () => {
+    await closeAllPersistence();
+    await closeSearchIndex();
+    return deleteSpace(id);
+  });
 }
 
 /**
@@ -193,10 +218,12 @@ export async function deleteSpaceCompletely(id: string): Promise<boolean> {
 export async function lockSpaceAndRestart(envelope: KeyEnvelope): Promise<void> {
   const noteIds = [...workspace.notes.keys()];
   await ports.stopSync();
-  await closeSearchIndex();
-  await closeAllPersistence();
-  await wipeLocalData(noteIds);
-  await saveSpaceEnvelope(SPACE_ID, envelope);
+  await withStoresClosed('the-space-was-not-locked-reason', async () => {
+    await closeSearchIndex();
+    await closeAllPersistence();
+    await wipeLocalData(noteIds);
+    await saveSpaceEnvelope(SPACE_ID, envelope);
+  });
   restartApp();
 }
 

@@ -178,6 +178,23 @@ describe('restore', () => {
     expect(await texts(next)).toEqual(new Map([['Alpha', 'alpha body 🙂'], ['Beta', 'beta body']]));
   });
 
+  test('a restored root that does not reach the disk fails the start and keeps the request', async () => {
+    const { p } = await seeded();
+    await p.transfer.requestRestoreFromBackup(await p.transfer.createPortableBackup());
+    const failing = await restart();
+    // Once the emptied root has opened, every write into it is refused at commit, as on a full disk.
+    performance.clearMarks();
+    const opened = () => performance.getEntriesByName('zeku:start:root-loaded').length > 0;
+    const stop = refuseCommitsWhere((store) => store.transaction.db.name === 'zeku:default' && opened());
+    await expect(failing.startup.bootstrap()).rejects.toBeDefined();
+    stop();
+    expect(await failing.storage.takePendingRestore()).not.toBeNull();
+    const next = await restart();
+    await next.startup.bootstrap();
+    expect(await texts(next)).toEqual(new Map([['Alpha', 'alpha body 🙂'], ['Beta', 'beta body']]));
+    expect(next.store.workspace.listTasks()).toHaveLength(2);
+  });
+
   test('a restore forgets the space sync positions, so the first sync replays in full', async () => {
     const { p, ids } = await seeded();
     const cursors = await import('./sync/cursors');
@@ -280,6 +297,27 @@ describe('installation backup', () => {
     return { vault, first, second };
   }
 
+  test.each([
+    ['every space readable', false],
+    ['a locked space left out', true],
+  ])('with %s, a note created while the backup runs fails it rather than leaving a body out', async (_, withLocked) => {
+    const spaces = await import('./spaces');
+    spaces.initialiseFirstSpace('Home');
+    spaces.adoptSpace(SECOND, 'Work');
+    await writeSpace(SECOND, null, { 'Work note': 'work text' });
+    if (withLocked) {
+      spaces.adoptSpace(THIRD, 'Private');
+      await (await import('./crypto/spaceKeys')).saveSpaceEnvelope(THIRD, (await sealSpace('a password nobody typed')).envelope);
+    }
+    const p = await restart();
+    await p.startup.bootstrap();
+    await writeNote(p, 'Home note', 'home text');
+    const backup = p.transfer.createInstallationBackup();
+    // After the bodies were listed, before the root is encoded.
+    p.store.workspace.createNote({ title: 'Racing' });
+    await expect(backup).rejects.toMatchObject({ key: 'the-zeku-backup-file-is-damaged-and-cannot-be-restored' });
+  });
+
   test('vault spaces are read with the vault key for the backup alone; a password space is named as missing', async () => {
     const { vault, first } = await vaultInstallation();
     (await import('./spaces')).adoptSpace(THIRD, 'Private');
@@ -336,5 +374,112 @@ describe('installation backup', () => {
     await store.destroy();
     backup = await p.transfer.createInstallationBackup();
     expect(backup.skipped).toEqual([{ id: SECOND, name: 'Broken', reason: 'unreadable' }]);
+  });
+});
+
+/**
+ * A space using every field of every record kind: projects in every state, notes in every state
+ * with their bodies, tasks at every depth (a root, its subtask, a cycle with its iteration), each on
+ * the board and in the calendar with its own order keys.
+ */
+async function everyField(p: Awaited<ReturnType<typeof restart>>) {
+  const ws = p.store.workspace;
+  const work = ws.createProject({ name: 'Work', color: 'mist-teal', order: 3072, group: 'Jobs' });
+  const shelved = ws.createProject({ name: 'Shelved', color: 'mist-rose', order: 4096 });
+  const binned = ws.createProject({ name: 'Binned', color: 'mist-amber', order: 5120, group: 'Old' });
+  const day = { due: '2026-12-24', calendarOrder: 1536 };
+  const board = { onBoard: true as const };
+  const root = ws.createTask({
+    title: 'root', projectId: work.id, status: 'doing', prevStatus: 'todo', order: 2048, created: '2026-01-02T03:04:05.006Z',
+    ...day, ...board, kanbanOrder: 7168,
+  });
+  ws.createTask({ title: 'sub to do', parentId: root.id, status: 'todo', order: 1024, due: '2026-12-25', calendarOrder: 512, ...board, kanbanOrder: 3072 });
+  ws.createTask({
+    title: 'sub done', parentId: root.id, status: 'done', prevStatus: 'doing', completedAt: '2026-12-01T08:00:00.000Z', order: 2048,
+    ...board, kanbanOrder: 1024,
+  });
+  const cycle = ws.createTask({ title: 'cycle', kind: 'cycle', cycle: { label: 'Lap', count: 3 }, order: 4096, ...board, kanbanOrder: 2048 });
+  ws.createTask({ title: 'Lap 1', kind: 'iteration', parentId: cycle.id, order: 1024, due: '2026-12-26', calendarOrder: 256, ...board, kanbanOrder: 4096 });
+  ws.createTask({ title: 'shelved task', projectId: shelved.id, order: 1024 });
+  const binnedTask = ws.createTask({ title: 'binned task', projectId: binned.id, order: 2048 });
+  const archivedTask = ws.createTask({ title: 'archived', status: 'done', order: 8192 });
+  const trashedTask = ws.createTask({ title: 'trashed', order: 9216, due: '2026-12-27' });
+  ws.updateTask(archivedTask.id, { archivedAt: '2026-12-02T00:00:00.000Z' });
+  ws.trashTask(trashedTask.id);
+  ws.archiveProject(shelved.id);
+  ws.trashProject(binned.id);
+  expect(ws.getTask(binnedTask.id)?.deletedAt).toBeDefined();
+
+  const pinned = await writeNote(p, 'Pinned', '# Pinned\nbody with #tag/deep');
+  ws.updateNote(pinned, { tags: ['tag/deep'], pinned: true, pinOrder: 512, openAtEnd: true, typewriter: true, linkedTaskId: root.id });
+  const archived = await writeNote(p, 'Archived', 'archived body');
+  ws.archiveNote(archived);
+  const trashed = await writeNote(p, 'Trashed', 'trashed body');
+  ws.trashNote(trashed);
+  await p.store.rootPersistenceBarrier();
+}
+
+type AnyRecord = { id: string; updated?: string; deletedAt?: string; [field: string]: unknown };
+
+/**
+ * A record as a restored copy must show it: identifiers and references through the map, the
+ * update time dropped (a copy is written now) and a deletion time only as present (a recovered
+ * trash item gets a fresh retention window).
+ */
+function comparable(record: AnyRecord, newId: (id: string) => string, key: (record: AnyRecord) => string) {
+  const { id: _id, updated: _updated, deletedAt, ...fields } = record;
+  for (const reference of ['parentId', 'projectId', 'linkedTaskId'] as const) {
+    if (typeof fields[reference] === 'string') fields[reference] = newId(fields[reference] as string);
+  }
+  return { key: key(record), ...fields, trashed: deletedAt !== undefined };
+}
+
+describe('backup round trip', () => {
+  test('every field of every record comes back, at every depth, the board and the calendar included', async () => {
+    const p = await restart();
+    await p.startup.bootstrap();
+    await everyField(p);
+    const before = p.store.workspace;
+    const notesBefore = before.listNotes(), tasksBefore = before.listTasks(), projectsBefore = before.listProjects();
+    const bodiesBefore = await texts(p);
+    await p.transfer.requestRestoreFromBackup(await p.transfer.createPortableBackup());
+
+    const next = await restart();
+    await next.startup.bootstrap();
+    const after = next.store.workspace;
+    // Every record is matched by its title or name, which the fixture keeps unique.
+    const title = (record: AnyRecord) => String(record.title ?? record.name);
+    const oldToNew = new Map<string, string>();
+    const records = (list: readonly object[]) => list as unknown as readonly AnyRecord[];
+    const lists = [
+      [records(projectsBefore), records(after.listProjects())],
+      [records(notesBefore), records(after.listNotes())],
+      [records(tasksBefore), records(after.listTasks())],
+    ] as const;
+    for (const [old, copies] of lists) {
+      expect(copies).toHaveLength(old.length);
+      for (const record of old) {
+        const copy = copies.find((candidate) => title(candidate) === title(record));
+        expect(copy, title(record)).toBeDefined();
+        expect(copy!.id).not.toBe(record.id);
+        oldToNew.set(record.id, copy!.id);
+      }
+    }
+    const newId = (id: string) => oldToNew.get(id) ?? `missing ${id}`;
+    for (const [old, copies] of lists) {
+      const expected = old.map((record) => comparable(record, newId, title));
+      // A publication and the old identifiers stay behind by design; nothing else may.
+      const restored = copies.map((record) => comparable(record, (id) => id, title));
+      const byKey = (a: { key: string }, b: { key: string }) => a.key.localeCompare(b.key);
+      expect(restored.sort(byKey)).toEqual(expected.sort(byKey));
+    }
+    expect(await texts(next)).toEqual(bodiesBefore);
+    // What the board shows: the subtasks and the iteration keep their cards.
+    expect(after.kanbanTasks().map((task) => task.title).sort()).toEqual(['Lap 1', 'cycle', 'root', 'sub done', 'sub to do']);
+
+    // And at the start after that, whatever runs at every start leaves them in place.
+    const later = await restart();
+    await later.startup.bootstrap();
+    expect(later.store.workspace.kanbanTasks().map((task) => task.title).sort()).toEqual(['Lap 1', 'cycle', 'root', 'sub done', 'sub to do']);
   });
 });

@@ -124,12 +124,11 @@ export async function createInstallationBackup(): Promise<InstallationBackup> {
     }
   }
   // A note created between listing the bodies and encoding the root fails the backup now, never
-  // later after local data were wiped.
-  if (skipped.length === 0) {
-    checkContent(spaces.filter((space) => space.id !== SPACE_ID));
-    const active = spaces.find((space) => space.id === SPACE_ID);
-    if (active) translated(() => checkRootSnapshot(active));
-  }
+  // later after local data were wiped. Every space the text holds is checked, also when others had
+  // to be left out: what a caller keeps of it must be whole.
+  checkContent(spaces.filter((space) => space.id !== SPACE_ID));
+  const active = spaces.find((space) => space.id === SPACE_ID);
+  if (active) translated(() => checkRootSnapshot(active));
   return { text: JSON.stringify(portableBackupV2(spaces, skipped, timestamp())), skipped };
 }
 

@@ -181,6 +181,14 @@ export function spaceDatabaseNames(names: readonly string[], spaceId: string, le
   return names.filter((name) => name === own || name.startsWith(`${own}:`));
 }
 
+/** The notes whose body databases a space has on this device, found by enumeration like its databases. */
+export async function spaceNoteIds(spaceId: string, legacy: boolean): Promise<string[]> {
+  const prefix = legacy ? 'zeku:note:' : `zeku:${spaceId}:note:`;
+  return spaceDatabaseNames((await databaseNames()) ?? [], spaceId, legacy)
+    .filter((name) => name.startsWith(prefix))
+    .map((name) => name.slice(prefix.length));
+}
+
 /**
  * Deletes every database of a space, strictly: the caller removes the key envelope only after this.
  * A platform that cannot list its databases fails here: an empty list would report success with the

@@ -112,4 +112,38 @@ describe('copyWorkspaceInto', () => {
     expect(skipped).toBe(1);
     expect(target.listTasks().map((task) => task.title).sort()).toEqual(['a', 'b']);
   });
+
+  test.each([
+    ['a subtask', 'task', 'task'],
+    ['an iteration', 'cycle', 'iteration'],
+  ] as const)('%s stored before its parent is still copied after it, under it', (_, parentKind, childKind) => {
+    const ws = new Workspace('source');
+    const raw = (fields: Record<string, unknown>) =>
+      ws.tasks.set(fields.id as string, new Y.Map(Object.entries({ status: 'todo', order: 1024, created: RESTORED_AT, updated: RESTORED_AT, ...fields })));
+    // The child is written first and sorts first: neither the listing nor the identifiers put the parent ahead.
+    ws.transact(() => {
+      raw({ id: '00000000000000000000000001', title: 'child', kind: childKind, parentId: 'ZZZZZZZZZZZZZZZZZZZZZZZZZZ' });
+      raw({ id: 'ZZZZZZZZZZZZZZZZZZZZZZZZZZ', title: 'parent', kind: parentKind });
+    });
+    expect(ws.listTasks().map((task) => task.title)).toEqual(['child', 'parent']);
+    const { target, skipped, ids } = copy(ws);
+    expect(skipped).toBe(0);
+    expect(target.getTask(ids.get('00000000000000000000000001')!)?.parentId).toBe(ids.get('ZZZZZZZZZZZZZZZZZZZZZZZZZZ'));
+  });
+
+  test.each([
+    ['current', true, ['child', 'root']],
+    // An older file's stale flags are cleaned up as that build's own start would have done.
+    ['older', false, ['root']],
+  ] as const)('board cards of a %s source survive the next start of the copy', (_, current, cards) => {
+    const ws = new Workspace('source');
+    // A current build marks a space as it starts, before anyone puts a subtask on the board.
+    if (current) ws.runMigrations();
+    const root = ws.createTask({ title: 'root', onBoard: true });
+    ws.createTask({ title: 'child', parentId: root.id, onBoard: true });
+    const { target } = copy(ws);
+    // What every start runs before the views see the data.
+    target.runMigrations();
+    expect(target.kanbanTasks().map((task) => task.title).sort()).toEqual(cards);
+  });
 });

@@ -4,6 +4,7 @@
 // the trash. A copy has an identifier nobody has heard of, so nothing can delete it again.
 import type { Id } from './ids';
 import type { NoteMeta, Project, Task } from './model';
+import { SCHEMA_VERSION, schemaVersion } from './schema';
 import { timestamp, type Timestamp } from './time';
 import type { Workspace } from './workspace';
 
@@ -50,6 +51,12 @@ export function copyWorkspaceInto(
     }
   };
   const trashedAt = (record: { deletedAt?: Timestamp }) => (record.deletedAt === undefined ? undefined : now);
+
+  // The copy writes records of this build's shape. An older source gets its own migrations first;
+  // the target is marked current before anything lands in it, or the next start would migrate the
+  // copy again as if it were old data (and the old board clean-up would take subtasks off the board).
+  if (schemaVersion(source) <= SCHEMA_VERSION) source.runMigrations();
+  target.runMigrations();
 
   // A project must be active while its tasks are created; its states are set afterwards.
   const projects = source.listProjects();

@@ -62,6 +62,18 @@ describe('local vault', () => {
     expect(keys.spaceKey('default')).toBeNull();
   });
 
+  test.each([
+    ['the password', (vault: Awaited<ReturnType<typeof load>>['vault']) => vault.unlockLocalVaultWithPassword(PASSWORD, SECOND)],
+    ['the recovery code', (vault: Awaited<ReturnType<typeof load>>['vault'], phrase: string) => vault.unlockLocalVaultWithRecovery(phrase, SECOND)],
+  ])('after unlocking with %s the vault key stays for new spaces and backups', async (_, unlock) => {
+    const { vault: sealed } = await vaultInstallation();
+    const { vault } = await load();
+    expect(await unlock(vault, sealed.recoveryPhrase)).toBe(true);
+    expect(await sameKey(vault.localVaultKey(), sealed.masterKey)).toBe(true);
+    // The other vault space opens with it for a backup, without a second password.
+    expect(await vault.openVaultSpaceKey('default')).not.toBeNull();
+  });
+
   test('a space without a vault envelope does not open through the vault', async () => {
     await vaultInstallation();
     const { vault, keys } = await load();
@@ -216,6 +228,12 @@ describe('space key file', () => {
     ['the id "note", which would take the first space\'s note bodies', (pack) => (pack.spaceId = 'note')],
     ['the id "note:x"', (pack) => (pack.spaceId = 'note:x')],
     ['an empty id', (pack) => (pack.spaceId = '')],
+    ['a space id with a prefix', (pack) => (pack.spaceId = `note:${SECOND}`)],
+    ['a space id with a suffix', (pack) => (pack.spaceId = `${SECOND}:note`)],
+    ['a space id with a line break after it', (pack) => (pack.spaceId = `${SECOND}\n`)],
+    ['a space id of 27 characters', (pack) => (pack.spaceId = `${SECOND}Z`)],
+    ['a space id in lower case', (pack) => (pack.spaceId = SECOND.toLowerCase())],
+    ['"default" with more after it', (pack) => (pack.spaceId = 'default:note')],
     ['a missing name', (pack) => delete pack.spaceName],
     ['half an envelope', (pack) => delete pack.envelope.recovery],
     ['no name salt', (pack) => delete pack.envelope.nameSalt],

@@ -896,6 +896,13 @@ export const en = {
   'value-is-under-a-password-data-on-disk-is-encrypted': '“{name}” is under a password: the data on disk are encrypted, and the sync server sees only ciphertext.',
   'the-export-holds-too-many-files-for-one-zip-file': 'The export holds too many files for one zip file. Choose a folder for it instead.',
   'saving-the-backup': 'Saving the backup…',
+  'the-space-was-not-locked-reason': 'The space was not locked: {reason}',
+  'the-space-was-not-deleted-reason': 'The space was not deleted: {reason}',
+  'the-copy-of-the-current-state-could-not-be-saved-reason': 'The copy of the current state could not be saved, so nothing was restored: {reason}',
+  'saved-value-to-value': 'Saved {name} to {folder}',
+  'downloads-folder': 'Downloads',
+  'show-in-folder': 'Show in folder',
+  'all-current-notes-and-tasks-will-be-replaced-with-the-files-contents-a-copy-of-the-current-state-will-be-saved-to-a-folder-first-then-zeku-will-restart': 'All current notes and tasks will be replaced with the file\'s contents. A copy of the current state will first be saved to the backup folder, or to a folder you choose, then Zeku will restart.',
 } satisfies Record<string, string>;
 
 export type TranslationKey = keyof typeof en;

@@ -896,4 +896,11 @@ export const kk: Record<TranslationKey, string> = {
   'value-is-under-a-password-data-on-disk-is-encrypted': '«{name}» құпиясөзбен қорғалған: дискідегі деректер шифрланған, ал синхрондау сервері тек шифрмәтінді көреді.',
   'the-export-holds-too-many-files-for-one-zip-file': 'Экспортта бір zip-архив үшін файлдар тым көп. Оның орнына қалтаны таңдаңыз.',
   'saving-the-backup': 'Сақтық көшірме сақталуда…',
+  'the-space-was-not-locked-reason': 'Кеңістік құлыпталмады: {reason}',
+  'the-space-was-not-deleted-reason': 'Кеңістік жойылмады: {reason}',
+  'the-copy-of-the-current-state-could-not-be-saved-reason': 'Ағымдағы күйдің көшірмесін сақтау мүмкін болмады, сондықтан ештеңе қалпына келтірілмеді: {reason}',
+  'saved-value-to-value': '{name} «{folder}» қалтасына сақталды',
+  'downloads-folder': 'Жүктеулер',
+  'show-in-folder': 'Қалтада көрсету',
+  'all-current-notes-and-tasks-will-be-replaced-with-the-files-contents-a-copy-of-the-current-state-will-be-saved-to-a-folder-first-then-zeku-will-restart': 'Барлық ағымдағы жазбалар мен тапсырмалар файлдың мазмұнымен ауыстырылады. Алдымен ағымдағы күйдің көшірмесі сақтық көшірмелер қалтасына немесе сіз таңдаған қалтаға сақталады, содан кейін Zeku қайта іске қосылады.',
 };

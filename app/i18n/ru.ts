@@ -896,4 +896,11 @@ export const ru: Record<TranslationKey, string> = {
   'value-is-under-a-password-data-on-disk-is-encrypted': '«{name}» под паролем: данные на диске зашифрованы, и сервер синхронизации видит только шифротекст.',
   'the-export-holds-too-many-files-for-one-zip-file': 'В экспорте слишком много файлов для одного zip-архива. Выберите для него папку.',
   'saving-the-backup': 'Сохранение резервной копии…',
+  'the-space-was-not-locked-reason': 'Пространство не заблокировано: {reason}',
+  'the-space-was-not-deleted-reason': 'Пространство не удалено: {reason}',
+  'the-copy-of-the-current-state-could-not-be-saved-reason': 'Не удалось сохранить копию текущего состояния, поэтому ничего не восстановлено: {reason}',
+  'saved-value-to-value': '{name} сохранён в папку «{folder}»',
+  'downloads-folder': 'Загрузки',
+  'show-in-folder': 'Показать в папке',
+  'all-current-notes-and-tasks-will-be-replaced-with-the-files-contents-a-copy-of-the-current-state-will-be-saved-to-a-folder-first-then-zeku-will-restart': 'Все текущие заметки и задачи будут заменены содержимым файла. Сначала копия текущего состояния будет сохранена в папку резервных копий или в выбранную вами папку, затем Zeku перезапустится.',
 };

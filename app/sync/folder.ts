@@ -308,6 +308,13 @@ export async function regainFolderAccess(target: FolderTarget): Promise<FolderTa
   return permission === 'granted' ? target : null;
 }
 
+/** Shows a file the shell wrote by path in the file manager; false outside the desktop shell. */
+export async function revealFile(path: string): Promise<boolean> {
+  if (!supportsNativeFolder()) return false;
+  await invoke('opener.reveal_item_in_dir', { path });
+  return true;
+}
+
 /** Shows the folder in the file manager; false where that is impossible. */
 export async function revealFolder(target: FolderTarget): Promise<boolean> {
   if (target.kind !== 'path' || !target.path) return false;

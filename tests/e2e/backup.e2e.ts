@@ -26,7 +26,9 @@ async function saveBackup(page: Page, folder: string): Promise<{ path: string; n
   const file = await download;
   const path = join(folder, file.suggestedFilename());
   await file.saveAs(path);
-  await expect.poll(() => page.getByTestId('data-status').textContent()).toBe('Backup .zeku saved to downloads');
+  // The line says which file went where; a browser offers no way to show it in a folder.
+  await expect.poll(() => page.getByTestId('data-status').textContent()).toBe(`Saved ${file.suggestedFilename()} to Downloads`);
+  expect(await page.getByTestId('show-saved-backup').count()).toBe(0);
   return { path, name: file.suggestedFilename() };
 }
 
@@ -90,6 +92,8 @@ test('a backup saved, restored after changes, and restored into a clean profile 
   await restarting(started.page, async () => {
     await question.getByRole('button', { name: 'Restore', exact: true }).click();
     const copy = await safetyCopy;
+    // Named as the copy taken before a restore, never mistaken for a manual backup.
+    expect(copy.suggestedFilename()).toMatch(/^zeku-backup-before-restore-\d{4}-\d{2}-\d{2}-\d{2}-\d{2}-\d{2}\.zeku$/);
     await copy.saveAs(join(files, 'safety.zeku'));
   });
   await started.page.getByTestId('workspace').waitFor();

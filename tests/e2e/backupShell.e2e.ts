@@ -155,8 +155,12 @@ test('copies go into the folder chosen through the shell, rotate on their schedu
     expect(await modeText(shell)).toBe(`folder “${folder}”`);
     const before = files().filter((name) => name.startsWith('zeku-backup-manual-')).length;
     await shell.click('[data-testid="save-backup"]');
-    const status = await waitFor(() => shell.execute<string | null>('return document.querySelector(\'[data-testid="data-status"]\')?.textContent ?? null;').then((text) => (text && text.startsWith('Copy saved') ? text : null)), 30_000);
-    expect(status).toBe(`Copy saved to ${folder}`);
-    expect(files().filter((name) => name.startsWith('zeku-backup-manual-'))).toHaveLength(before + 1);
+    const status = await waitFor(() => shell.execute<string | null>('return document.querySelector(\'[data-testid="data-status"]\')?.textContent ?? null;').then((text) => (text && text.startsWith('Saved ') ? text : null)), 30_000);
+    const written = files().filter((name) => name.startsWith('zeku-backup-manual-'));
+    expect(written).toHaveLength(before + 1);
+    // The line names the file and the folder, and offers to show it there.
+    // Names carry the moment, so the newest sorts last.
+    expect(status).toBe(`Saved ${written.sort().at(-1)} to ${folder}`);
+    expect(await shell.execute<boolean>('return document.querySelector(\'[data-testid="show-saved-backup"]\') !== null;')).toBe(true);
   });
 });

@@ -250,3 +250,40 @@ test('a key file whose space id is "note" is refused before anything is written'
   expect(await page.getByRole('heading').textContent()).toBe('Hostile');
   await started.context.close();
 });
+
+test('deleting the open space while another connection holds its database turns the window read-only with the reason', async () => {
+  const work = '01HZY3K8J2Q4V5W6X7Y8Z9A0BC';
+  const prepare = `if (localStorage.getItem('zeku:spaces') === null) {
+    localStorage.setItem('zeku:spaces', JSON.stringify([{ id: 'default', name: 'Home', added: '2026-01-01T00:00:00.000Z' }, { id: '${work}', name: 'Work', added: '2026-01-01T00:00:00.000Z' }]));
+    localStorage.setItem('zeku:activeSpace', '${work}');
+  }`;
+  const started = await startBrowser(app.url, app.newProfile('zeku-delete-blocked-'), prepare);
+  const { page } = started;
+  await page.getByTestId('workspace').waitFor();
+  await newNote(page, '# Work note\noffice');
+  // A connection that never gives way, as another window of the program would hold it.
+  await page.evaluate(
+    (name) =>
+      new Promise<void>((resolve) => {
+        const request = indexedDB.open(name);
+        request.onsuccess = () => {
+          (window as unknown as { held: IDBDatabase }).held = request.result;
+          resolve();
+        };
+      }),
+    `zeku:${work}`,
+  );
+  await openSpaceSettings(page);
+  await page.getByRole('button', { name: 'Delete “Work”' }).click();
+  const confirm = page.getByRole('dialog', { name: 'Delete “Work”?' });
+  await confirm.getByRole('textbox').fill('Work');
+  await confirm.getByRole('button', { name: 'Delete permanently' }).click();
+  const overlay = page.getByTestId('storage-failure');
+  await overlay.waitFor();
+  expect(await overlay.textContent()).toContain('The space was not deleted: Close other Zeku tabs');
+  expect(await overlay.textContent()).toContain('Read only');
+  // Nothing beneath takes a key any more, and the restart is offered.
+  expect(await page.evaluate(() => document.activeElement?.textContent)).toBe('Restart Zeku');
+  expect(started.errors).toEqual([]);
+  await started.context.close();
+});
