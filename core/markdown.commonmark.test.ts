@@ -159,6 +159,10 @@ const NESTED: readonly (readonly [string, string])[] = [
   ['> > - a\n> b', '<blockquote><blockquote><ul><li>a\nb</li></ul></blockquote></blockquote>'],
   ['1. a\n\n   > b\n   c', '<ol><li><p>a</p><blockquote><p>b\nc</p></blockquote></li></ol>'],
   ['> - a\n>\nb', '<blockquote><ul><li>a</li></ul></blockquote><p>b</p>'],
+  // A line of only quote marks that continues a quote is not a blank line of the list.
+  ['- > a\n  >\n- b', '<ul><li><blockquote><p>a</p></blockquote></li><li>b</li></ul>'],
+  ['1. > a\n   >\n   b', '<ol><li><blockquote><p>a</p></blockquote>b</li></ol>'],
+  ['> - a\n>   >\n> - b', '<blockquote><ul><li>a<blockquote></blockquote></li><li>b</li></ul></blockquote>'],
   ['> - a\n- b', '<blockquote><ul><li>a</li></ul></blockquote><ul><li>b</li></ul>'],
 ];
 
