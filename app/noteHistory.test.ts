@@ -59,6 +59,19 @@ describe('saving and naming versions', () => {
     expect(kept).not.toContain(automatic[0]!.id);
     expect(kept).toContain(automatic[1]!.id);
   });
+
+  test('naming trims the name, and a blank name makes the version automatic again', async () => {
+    const { store, history } = await start();
+    const id = await noteWith(store, 'one');
+    const version = (await history.saveNoteVersion(id))!;
+    const labelOf = () => history.listNoteVersions(id).find((v) => v.id === version.id);
+    expect(history.nameNoteVersion(id, version.id, '\t before editing \n')).toBe(true);
+    expect(labelOf()?.label).toBe('before editing');
+    expect(history.nameNoteVersion(id, version.id, ' \t ')).toBe(true);
+    expect(labelOf()).toBeDefined();
+    expect(labelOf()).not.toHaveProperty('label');
+    expect(history.nameNoteVersion(id, 'no-such-version', 'x')).toBe(false);
+  });
 });
 
 describe('restoring a version', () => {

@@ -157,6 +157,17 @@ describe('snippetWithoutTitle', () => {
     ['Plan for May', 'Plan for May', 'Plan for May'],
     ['Plan text', '  ', 'Plan text'],
     ['Plan\n  rest', ' Plan ', 'rest'],
+    // The title line keeps the marks the title was read without.
+    ['# Apple pie Body of the pie…', 'Apple pie', 'Body of the pie…'],
+    ['###   Apple pie', 'Apple pie', '###   Apple pie'],
+    ['- [x] Apple pie Body', 'Apple pie', 'Body'],
+    ['# 2. Apple pie Body', 'Apple pie', 'Body'],
+    ['# [[Apple]] pie Body', 'Apple pie', 'Body'],
+    ['# [[Apple|fruit]] pie Body', 'Apple pie', 'Body'],
+    ['…# Apple pie Body', 'Apple pie', 'Body'],
+    ['# Apple pies are good', 'Apple pie', '# Apple pies are good'],
+    ['# Apple Body', 'Apple pie', '# Apple Body'],
+    ['Body # Apple pie', 'Apple pie', 'Body # Apple pie'],
   ])('%j with title %j → %j', (snippet, title, result) => {
     expect(snippetWithoutTitle(snippet, title)).toBe(result);
   });

@@ -79,7 +79,6 @@ function withOurAddressRules(html: string): string {
 
 /** Examples that differ even under our address rules, and why that is on purpose or out of reach. */
 const DIFFERENCES: Readonly<Record<number, string>> = {
-  259: 'the parser does not end the paragraph of a list item at a blank line written as ">>" inside two block quotes opened as "> >"',
   548: '"[[…]]" is a wiki link in a note, not a bracketed reference',
   559: '"[[…]]" is a wiki link in a note, not a bracketed reference',
   590: '"[[…]]" is a wiki link in a note, not a bracketed reference',
@@ -134,5 +133,41 @@ describe('CommonMark examples', () => {
     for (const example of EXAMPLES.filter((candidate) => !plain.includes(candidate))) {
       expect(auditRenderedHtml(renderMarkdownHtml(example.markdown), false), example.markdown).toEqual([]);
     }
+  });
+});
+
+// Blank lines and lazy continuation lines inside nested containers, with the HTML the CommonMark
+// reference gives for each. A blank line there is written with the quote marks of its containers,
+// and those marks are not content: missing that runs a person's paragraphs together.
+const NESTED: readonly (readonly [string, string])[] = [
+  ['> 1. a\n>\n>    b', '<blockquote><ol><li><p>a</p><p>b</p></li></ol></blockquote>'],
+  ['   > > 1.  one\n>>\n>>     two', '<blockquote><blockquote><ol><li><p>one</p><p>two</p></li></ol></blockquote></blockquote>'],
+  ['> - a\n>\n>   b', '<blockquote><ul><li><p>a</p><p>b</p></li></ul></blockquote>'],
+  ['> - a\n>\n> - b', '<blockquote><ul><li><p>a</p></li><li><p>b</p></li></ul></blockquote>'],
+  ['> 1. a\n>\n>    b\n> 2. c', '<blockquote><ol><li><p>a</p><p>b</p></li><li><p>c</p></li></ol></blockquote>'],
+  ['> - a\n>   - b\n>\n>     c', '<blockquote><ul><li>a<ul><li><p>b</p><p>c</p></li></ul></li></ul></blockquote>'],
+  ['> - > - a\n>   >\n>   >   b', '<blockquote><ul><li><blockquote><ul><li><p>a</p><p>b</p></li></ul></blockquote></li></ul></blockquote>'],
+  ['> - a\n> - b\n>\n> c', '<blockquote><ul><li>a</li><li>b</li></ul><p>c</p></blockquote>'],
+  ['- a\n  > b\n  >\n  > c', '<ul><li>a<blockquote><p>b</p><p>c</p></blockquote></li></ul>'],
+  ['- > a\n  >\n  > b', '<ul><li><blockquote><p>a</p><p>b</p></blockquote></li></ul>'],
+  ['1. > a\n   >\n   > b\n2. c', '<ol><li><blockquote><p>a</p><p>b</p></blockquote></li><li>c</li></ol>'],
+  ['- a\n\n  > b\n  >\n  > c', '<ul><li><p>a</p><blockquote><p>b</p><p>c</p></blockquote></li></ul>'],
+  ['- a\n  - b\n\n    c\n- d', '<ul><li>a<ul><li><p>b</p><p>c</p></li></ul></li><li>d</li></ul>'],
+  ['> - a\n> b', '<blockquote><ul><li>a\nb</li></ul></blockquote>'],
+  ['> - a\nb', '<blockquote><ul><li>a\nb</li></ul></blockquote>'],
+  ['- > a\nb', '<ul><li><blockquote><p>a\nb</p></blockquote></li></ul>'],
+  ['> > - a\n> b', '<blockquote><blockquote><ul><li>a\nb</li></ul></blockquote></blockquote>'],
+  ['1. a\n\n   > b\n   c', '<ol><li><p>a</p><blockquote><p>b\nc</p></blockquote></li></ol>'],
+  ['> - a\n>\nb', '<blockquote><ul><li>a</li></ul></blockquote><p>b</p>'],
+  // A line of only quote marks that continues a quote is not a blank line of the list.
+  ['- > a\n  >\n- b', '<ul><li><blockquote><p>a</p></blockquote></li><li>b</li></ul>'],
+  ['1. > a\n   >\n   b', '<ol><li><blockquote><p>a</p></blockquote>b</li></ol>'],
+  ['> - a\n>   >\n> - b', '<blockquote><ul><li>a<blockquote></blockquote></li><li>b</li></ul></blockquote>'],
+  ['> - a\n- b', '<blockquote><ul><li>a</li></ul></blockquote><ul><li>b</li></ul>'],
+];
+
+describe('blank and lazy lines inside nested containers', () => {
+  it.each(NESTED)('%j', (markdown, html) => {
+    expect(htmlShape(renderMarkdownHtml(markdown))).toBe(htmlShape(html));
   });
 });

@@ -398,16 +398,30 @@ function blankBetween(context: Context, from: number, to: number): boolean {
   return false;
 }
 
+/**
+ * Marks of the quotes around a list sit among an item's children on its continuation lines; they
+ * are the containers' layout, not blocks of the item.
+ */
+function isBlock(node: SyntaxNode): boolean {
+  return node.name !== 'ListMark' && node.name !== 'QuoteMark';
+}
+
+/** Where an item's last block ends: the quote marks of trailing blank lines are not content. */
+function contentEnd(item: SyntaxNode): number {
+  for (let child = item.lastChild; child; child = child.prevSibling) if (isBlock(child)) return child.to;
+  return item.from;
+}
+
 /** A list is tight when no blank line separates its items or the blocks inside one item. */
 function isTight(context: Context, list: SyntaxNode): boolean {
   let previous = -1;
   for (let item = list.firstChild; item; item = item.nextSibling) {
     if (item.name !== 'ListItem') continue;
     if (previous >= 0 && blankBetween(context, previous, item.from)) return false;
-    previous = item.to;
+    previous = contentEnd(item);
     let blockEnd = -1;
     for (let child = item.firstChild; child; child = child.nextSibling) {
-      if (child.name === 'ListMark') continue;
+      if (!isBlock(child)) continue;
       if (blockEnd >= 0 && blankBetween(context, blockEnd, child.from)) return false;
       blockEnd = child.to;
     }

@@ -171,6 +171,19 @@ describe('prepareMarkdownImportFile', () => {
     expect(prepareMarkdownImportFile('n.md', body).body).toBe(body);
   });
 
+  // Files written on Windows: the block's lines and the empty line after it end with CR LF.
+  test.each<[string, string, string]>([
+    ['the separator line goes with the block', '---\r\ntags: [a]\r\n---\r\n\r\n# Title\r\nbody', '# Title\r\nbody'],
+    ['without a separator line the body starts at once', '---\r\ntags: [a]\r\n---\r\n# Title\r\nbody', '# Title\r\nbody'],
+    ['only one empty line is the separator', '---\r\ntags: [a]\r\n---\r\n\r\n\r\n# Title', '\r\n# Title'],
+    ['a block with CR LF before a body with LF', '---\r\ntags: [a]\r\n---\r\n\r\n# Title\nbody', '# Title\nbody'],
+  ])('CR LF: %s', (_name, content, body) => {
+    const prepared = prepareMarkdownImportFile('w/n.md', content);
+    expect(prepared.body).toBe(body);
+    expect(prepared.title).toBe('Title');
+    expect(prepared.tags).toEqual(['a', 'w']);
+  });
+
   test.each([
     ['# Title\nbody'],
     ['\n\nstarts with empty lines'],

@@ -8,6 +8,9 @@ import { selectedLineNumbers, selectionHasMarkdownTasks } from './selectionLines
 describe('inline markers', () => {
   test.each<[string, InlineAction, string, string]>([
     ['wraps the words only, not the trailing newline', 'bold', 'say «two words\n»next', 'say **«two words»**\nnext'],
+    ['leading white space stays outside the markers', 'bold', 'say« two words »next', 'say **«two words»** next'],
+    ['a leading line break and tab stay outside too', 'italic', 'a«\n\tb»', 'a\n\t*«b»*'],
+    ['markers after leading white space are removed', 'strike', 'a« ~~b~~» c', 'a «b» c'],
     ['removes markers inside the selection', 'bold', 'a «**b**» c', 'a «b» c'],
     ['removes markers just outside the selection', 'bold', 'a **«b»** c', 'a «b» c'],
     ['an empty pair at the start of a selection of spaces', 'italic', 'a«   »b', 'a*‸*   b'],

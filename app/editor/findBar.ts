@@ -1,8 +1,8 @@
 // The find bar: one slim row at the top of the editor with the match count, and a second row for
 // replacing. The count stops at 1000 matches and stays empty for an invalid regular expression.
-import { closeSearchPanel, findNext, findPrevious, getSearchQuery, replaceAll, replaceNext, SearchQuery, setSearchQuery } from '@codemirror/search';
-import type { EditorState } from '@codemirror/state';
-import type { EditorView, Panel, ViewUpdate } from '@codemirror/view';
+import { closeSearchPanel, getSearchQuery, replaceAll, replaceNext, SearchQuery, setSearchQuery } from '@codemirror/search';
+import { EditorSelection, type EditorState, type TransactionSpec } from '@codemirror/state';
+import { EditorView, type Panel, type ViewUpdate } from '@codemirror/view';
 import { tr } from '../i18n';
 
 export const COUNT_LIMIT = 1000;
@@ -28,6 +28,56 @@ export function countMatches(state: EditorState, query: SearchQuery, limit = COU
     if (total >= limit) break;
   }
   return { index: Math.max(1, index), total, capped: total >= limit };
+}
+
+/**
+ * Where the bar goes from the main selection: `here` is the first match at or after its start, so a
+ * query grown by a typed letter stays on the match it had; `next` and `previous` step over it. Both
+ * wrap around the note's end.
+ */
+export type MatchStep = 'here' | 'next' | 'previous';
+
+interface Match {
+  from: number;
+  to: number;
+}
+
+/** The first match starting at or after `from` other than `skip`. */
+function firstMatch(state: EditorState, query: SearchQuery, from: number, skip: Match | null): Match | null {
+  const cursor = query.getCursor(state, from);
+  for (let next = cursor.next(); !next.done; next = cursor.next()) {
+    const match = next.value;
+    if (!skip || match.from !== skip.from || match.to !== skip.to) return match;
+  }
+  return null;
+}
+
+/** The last match starting before `before` other than `skip` (the note's end when none is given). */
+function lastMatch(state: EditorState, query: SearchQuery, before: number, skip: Match | null): Match | null {
+  let found: Match | null = null;
+  const cursor = query.getCursor(state);
+  for (let next = cursor.next(); !next.done && next.value.from < before; next = cursor.next()) {
+    const match = next.value;
+    if (!skip || match.from !== skip.from || match.to !== skip.to) found = { from: match.from, to: match.to };
+  }
+  return found;
+}
+
+/**
+ * Selects the match the step leads to, scrolled into view; none while nothing matches. The bar does
+ * this itself rather than through the editor's find commands, which also select the whole query in
+ * the bar's field: the next typed key would replace it.
+ */
+export function selectMatch(state: EditorState, query: SearchQuery, step: MatchStep): TransactionSpec | null {
+  if (query.search === '' || !query.valid) return null;
+  const current = state.selection.main;
+  let match: Match | null;
+  if (step === 'here') match = firstMatch(state, query, current.from, null) ?? firstMatch(state, query, 0, null);
+  else if (step === 'next') match = firstMatch(state, query, current.to, current) ?? firstMatch(state, query, 0, current);
+  else match = lastMatch(state, query, current.from, current) ?? lastMatch(state, query, state.doc.length + 1, current);
+  if (!match) return null;
+  const range = EditorSelection.range(match.from, match.to);
+  return { selection: EditorSelection.create([range]), effects: EditorView.scrollIntoView(range), userEvent: 'select.search' };
 }
 
 /** "12/1000+", or "Nothing found". */
@@ -100,16 +150,17 @@ export function createSearchPanel(view: EditorView): Panel {
     const query = new SearchQuery({ search: field.value, replace: replaceField.value, ...flags });
     if (!query.eq(getSearchQuery(view.state))) view.dispatch({ effects: setSearchQuery.of(query) });
   };
-  const move = (backwards: boolean) => {
+  const move = (step: MatchStep) => {
     commit();
-    if (field.value !== '') (backwards ? findPrevious : findNext)(view);
+    const spec = selectMatch(view.state, getSearchQuery(view.state), step);
+    if (spec) view.dispatch(spec);
   };
 
-  field.addEventListener('input', () => move(false));
+  field.addEventListener('input', () => move('here'));
   field.addEventListener('keydown', (event) => {
     if (event.key === 'Enter') {
       event.preventDefault();
-      move(event.shiftKey);
+      move(event.shiftKey ? 'previous' : 'next');
     } else if (event.key === 'Escape') {
       event.preventDefault();
       closeSearchPanel(view);
@@ -131,16 +182,16 @@ export function createSearchPanel(view: EditorView): Panel {
       const key = name as keyof typeof flags;
       flags = { ...flags, [key]: !flags[key] };
       button.setAttribute('aria-pressed', String(flags[key]));
-      move(false);
+      move('here');
       field.focus();
     });
   }
   previous.addEventListener('click', () => {
-    move(true);
+    move('previous');
     field.focus();
   });
   next.addEventListener('click', () => {
-    move(false);
+    move('next');
     field.focus();
   });
   replaceSwitch.addEventListener('click', () => {

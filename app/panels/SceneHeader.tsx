@@ -11,6 +11,7 @@ import { SyncBadge } from './settings/SyncBadge';
 import { Icon, type IconName } from './ui/icons';
 import { MenuButton, MenuItem } from './ui/Menu';
 import { deleteNotePermanently, restoreToActive } from './notes/noteActions';
+import { workspace } from '../store';
 
 /** At or below this width the view buttons fold into one menu button. */
 export const SWITCHER_FOLD_WIDTH = 560;
@@ -128,6 +129,8 @@ export function SceneHeader({ libraryShown, libraryMounted, onHeaderHost }: Scen
   const outlineAvailable = mounts.outline !== null;
   const noteId = nav.noteId;
   const inTrash = useQuery((ws) => (noteId ? ws.getNote(noteId)?.deletedAt !== undefined : false), [noteId]);
+  // The flag is the note's own: each note keeps its writing position setting.
+  const typewriter = useQuery((ws) => (noteId ? ws.getNote(noteId)?.typewriter === true : false), [noteId]);
   const title = useQuery((ws) => (nav.noteId ? (ws.getNote(nav.noteId)?.title ?? '') : ''), [nav.noteId]);
 
   useLayoutEffect(() => {
@@ -185,6 +188,11 @@ export function SceneHeader({ libraryShown, libraryMounted, onHeaderHost }: Scen
             <IconButton label={tr(inFocus ? 'leave-focus' : 'focus')} pressed={inFocus} testId="focus-button" onClick={toggleFocus}>
               <Icon name="focus" />
             </IconButton>
+            {!inTrash && (
+              <IconButton label={tr('typewriter')} pressed={typewriter} testId="typewriter-button" onClick={() => workspace.setNoteTypewriter(noteId!, !typewriter)}>
+                <Icon name="typewriter" />
+              </IconButton>
+            )}
           </div>
           <div className="header-fill" />
           <div ref={rightGroup} className="note-tools right">

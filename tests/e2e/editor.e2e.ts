@@ -253,6 +253,30 @@ test('the find bar counts past 1,000 matches, says nothing for a broken expressi
   }
 }, 90_000);
 
+test('a find query typed key by key keeps every letter and selects its first match', async () => {
+  const { context, page, errors } = await open(app.newProfile('zeku-editor-find-typed-'));
+  try {
+    await newNote(page, '# Things\nfirst item\nsecond item\nthird');
+    await page.getByTestId('note-field').press('Control+Home');
+    await page.keyboard.press('Control+f');
+    const field = page.getByRole('searchbox', { name: 'Find' });
+    await field.waitFor();
+    // Typed for real, with a pause after each key in which the bar answers it.
+    await page.keyboard.type('item', { delay: 120 });
+    expect(await field.inputValue()).toBe('item');
+    await expect.poll(() => page.locator('.find-bar .find-count').textContent()).toBe('1/2');
+    await expect.poll(() => content(page).locator('.cm-searchMatch-selected').allInnerTexts()).toEqual(['item']);
+    expect(await content(page).locator('.cm-searchMatch').count()).toBe(2);
+    // The next match is the one in the third line, and the query is still whole.
+    await field.press('Enter');
+    await expect.poll(() => page.locator('.find-bar .find-count').textContent()).toBe('2/2');
+    expect(await field.inputValue()).toBe('item');
+    expect(errors).toEqual([]);
+  } finally {
+    await context.close();
+  }
+}, 60_000);
+
 test('a remote change while typing survives, undo leaves it in place, and closed editors leave no listeners behind', async () => {
   const { context, page, errors } = await open(app.newProfile('zeku-editor-remote-'));
   try {

@@ -174,3 +174,24 @@ test('a tag branch moves by dragging, a reserved root stays, deleting the filter
     await context.close();
   }
 }, 60_000);
+
+test('a search snippet starts after the note title and its heading mark, in the notes list and in global search', async () => {
+  const { context, page, errors } = await open(app.newProfile('zeku-snippet-'));
+  try {
+    await newNote(page, '# Apple pie\n\nBody of the pie');
+    await newNote(page, '# Pear\nNo fruit here');
+    await page.locator('.notes-list-header input[type="search"]').fill('apple');
+    await expect.poll(() => rowTitles(page)).toEqual(['Apple pie']);
+    await expect.poll(() => page.locator('.notes-scroll .note-row-detail').first().textContent()).toBe('Body of the pie');
+
+    await page.keyboard.press('Control+k');
+    const dialog = page.getByRole('dialog', { name: 'Search Zeku' });
+    await dialog.waitFor();
+    await page.keyboard.type('apple');
+    const result = dialog.locator('[role="option"]').filter({ has: page.locator('.result-title', { hasText: 'Apple pie' }) });
+    await expect.poll(() => result.locator('.result-detail').textContent()).toBe('Body of the pie');
+    expect(errors).toEqual([]);
+  } finally {
+    await context.close();
+  }
+}, 60_000);

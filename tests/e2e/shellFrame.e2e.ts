@@ -65,6 +65,56 @@ test('focus mode hides the columns and leaves the note tools where they were', a
   await context.close();
 });
 
+test('the typewriter button sets the flag of the open note alone, shows it pressed, and the flag outlives a restart', async () => {
+  const profile = app.newProfile('zeku-typewriter-');
+  let { context, page, errors } = await openWorkspace(app.url, profile);
+  const button = () => page.getByRole('button', { name: en['typewriter'], exact: true });
+  const centred = () => page.locator('.note-editor .cm-editor.cm-typewriter').count();
+  const storedFlag = (id: string) =>
+    page.evaluate(async (noteId) => {
+      const hook = (window as unknown as { __zekuTest: { readNote(id: string): Promise<{ meta: Record<string, unknown> | null }> } }).__zekuTest;
+      const { meta } = await hook.readNote(noteId);
+      return meta && 'typewriter' in meta ? meta['typewriter'] : 'absent';
+    }, id);
+  try {
+    await newNote(page, '# Beta\n\nother');
+    await newNote(page, '# Alpha\n\nwriting');
+    const alpha = (await page.locator('.note-pane').getAttribute('data-note-id'))!;
+    expect(await button().getAttribute('aria-pressed')).toBe('false');
+    await button().click();
+    await expect.poll(() => button().getAttribute('aria-pressed')).toBe('true');
+    await expect.poll(centred).toBe(1);
+    await expect.poll(() => storedFlag(alpha)).toBe(true);
+
+    // The flag is Alpha's: Beta opens without it, and Alpha has it again.
+    await openNote(page, 'Beta');
+    await expect.poll(() => button().getAttribute('aria-pressed')).toBe('false');
+    expect(await centred()).toBe(0);
+    await openNote(page, 'Alpha');
+    await expect.poll(() => button().getAttribute('aria-pressed')).toBe('true');
+    await expect.poll(centred).toBe(1);
+    expect(errors).toEqual([]);
+  } finally {
+    await context.close();
+  }
+
+  ({ context, page, errors } = await openWorkspace(app.url, profile));
+  try {
+    await openNote(page, 'Alpha');
+    await expect.poll(() => button().getAttribute('aria-pressed')).toBe('true');
+    await expect.poll(centred).toBe(1);
+    // Switched off, the field is removed rather than stored as false.
+    await button().click();
+    await expect.poll(() => button().getAttribute('aria-pressed')).toBe('false');
+    await expect.poll(centred).toBe(0);
+    const alpha = (await page.locator('.note-pane').getAttribute('data-note-id'))!;
+    await expect.poll(() => storedFlag(alpha)).toBe('absent');
+    expect(errors).toEqual([]);
+  } finally {
+    await context.close();
+  }
+}, 90_000);
+
 test('a failure while drawing shows the crash card, and the next start shows the report once', async () => {
   const profile = app.newProfile('zeku-crash-');
   const first = await openWorkspace(app.url, profile);

@@ -12,6 +12,7 @@ const PATHS = {
   calendar: 'M4 6h16v14H4z M4 10h16 M8 3v5 M16 3v5',
   pencil: 'M4 20l1-5L16 4l4 4L9 19z M14 6l4 4',
   history: 'M4 12a8 8 0 1 0 2.3-5.6 M4 4v4h4 M12 8v4l3 2',
+  typewriter: 'M4 5h12 M4 19h12 M4 12h13 M17 9l3 3-3 3',
 } as const;
 
 export type IconName = keyof typeof PATHS;
