@@ -17,6 +17,15 @@ export interface FolderEntry {
   isSymlink: boolean;
 }
 
+/**
+ * A folder's entries. A name that is not UTF-8 cannot be named back to the shell, so it is left
+ * out and only counted in `skipped`.
+ */
+export interface FolderListing {
+  entries: FolderEntry[];
+  skipped: number;
+}
+
 export interface NativeBiometricResult {
   ok: boolean;
   value: string;
@@ -55,7 +64,7 @@ export interface CommandMap {
   };
   'event.emit': { args: { event: string; payload?: unknown }; result: null };
   'event.emit_to': { args: { target: string; event: string; payload?: unknown }; result: null };
-  'fs.read_dir': { args: { path: string }; result: FolderEntry[] };
+  'fs.read_dir': { args: { path: string }; result: FolderListing };
   'fs.read_text_file': { args: { path: string }; result: string };
   'fs.write_text_file': { args: { path: string; contents: string }; result: null };
   'fs.exists': { args: { path: string }; result: boolean };

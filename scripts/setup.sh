@@ -9,6 +9,7 @@ packages=(
   libwebkit2gtk-4.1-dev libgtk-3-dev libbrotli-dev nlohmann-json3-dev libgtest-dev
   libboost-dev libsqlite3-dev libssl-dev python3
   xvfb xauth dbus-daemon webkit2gtk-driver chromium
+  bubblewrap xdg-dbus-proxy
 )
 
 # Before anything is installed: Debian 12's own nodejs is older than the bundler accepts.

@@ -5,7 +5,7 @@
 
 import { isTemporaryBackupFilename } from '../backupNames';
 import { TranslatedError, tr } from '../i18n';
-import { invoke, shellPresent, type FolderEntry } from '../native';
+import { invoke, shellPresent } from '../native';
 
 /** The parts of a browser directory handle this module uses. */
 export interface DirectoryHandle {
@@ -236,7 +236,7 @@ function relative(prefix: string, name: string): string {
 }
 
 async function walkPath(root: string, prefix: string, add: AddFile): Promise<void> {
-  const entries: FolderEntry[] = await invoke('fs.read_dir', { path: prefix ? joinPath(root, prefix) : root });
+  const { entries } = await invoke('fs.read_dir', { path: prefix ? joinPath(root, prefix) : root });
   for (const entry of entries) {
     // Links are not followed: one pointing upwards would walk for ever.
     if (IGNORED_ENTRIES.has(entry.name) || entry.isSymlink) continue;
@@ -259,7 +259,7 @@ async function walkHandle(folder: DirectoryHandle, prefix: string, add: AddFile)
 }
 
 async function listPathFiles(path: string): Promise<string[]> {
-  const entries = await invoke('fs.read_dir', { path });
+  const { entries } = await invoke('fs.read_dir', { path });
   return entries.filter((entry) => entry.isFile && !entry.isSymlink).map((entry) => entry.name);
 }
 

@@ -35,12 +35,13 @@ export function fakeShell(root: string) {
     'fs.read_dir': ({ path }) => {
       inside(path as string);
       // Listing order is whatever the file system keeps; reversed here so nothing leans on it.
-      return readdirSync(path as string, { withFileTypes: true }).reverse().map((entry) => ({
+      const entries = readdirSync(path as string, { withFileTypes: true }).reverse().map((entry) => ({
         name: entry.name,
         isDirectory: entry.isDirectory(),
         isFile: entry.isFile(),
         isSymlink: entry.isSymbolicLink(),
       }));
+      return { entries, skipped: 0 };
     },
     'fs.read_text_file': ({ path }) => (inside(path as string), readFileSync(path as string, 'utf8')),
     'fs.write_text_file': ({ path, contents }) => {

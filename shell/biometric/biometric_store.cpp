@@ -1,10 +1,12 @@
 #include "biometric/biometric_store.hpp"
 
 #include <algorithm>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 
 #include "core/file_io.hpp"
+#include "core/private_files.hpp"
 
 namespace zeku {
 
@@ -12,6 +14,10 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 
 namespace {
+
+// Opening and forgetting read, prune and rewrite the file on parallel workers; two at once would
+// each write back what the other removed.
+std::mutex slots_file;
 
 // Empty object when the file does not exist.
 Outcome<json> load_slots(const fs::path& file) {
@@ -25,11 +31,12 @@ Outcome<json> load_slots(const fs::path& file) {
   return parsed;
 }
 
-Status save_slots(const fs::path& file, const json& slots) { return replace_file(file, slots.dump(2) + "\n"); }
+Status save_slots(const fs::path& file, const json& slots) { return replace_private_file(file, slots.dump(2) + "\n"); }
 
 }  // namespace
 
 Outcome<std::string> open_biometric_slot(const fs::path& file, const std::string& slot) {
+  const std::lock_guard<std::mutex> lock(slots_file);
   auto slots = load_slots(file);
   if (!slots) return slots.failure();
   json& all = slots.value();
@@ -41,6 +48,7 @@ Outcome<std::string> open_biometric_slot(const fs::path& file, const std::string
 }
 
 Status forget_biometric_slot(const fs::path& file, const std::string& slot) {
+  const std::lock_guard<std::mutex> lock(slots_file);
   auto slots = load_slots(file);
   if (!slots) return slots.failure();
   if (slots.value().erase(slot) == 0) return success();

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
+#include "biometric/biometric_store.hpp"
 #include "fake_host.hpp"
 
 namespace zeku::testing {
@@ -70,6 +74,32 @@ TEST_F(Biometric, ForgetWithoutAFileDoesNothingAndABrokenFileRejects) {
   auto answer = harness.call("biometric_forget", {{"slot", "vault"}});
   ASSERT_FALSE(answer);
   EXPECT_EQ(answer.error(), "invalid biometric.json: expected a JSON object of strings");
+}
+
+TEST_F(Biometric, SlotsRemovedOnParallelWorkersAllStayRemoved) {
+  constexpr int kSlots = 300;
+  constexpr int kWorkers = 6;
+  json slots = json::object();
+  for (int i = 0; i < kSlots; ++i) slots["slot-" + std::to_string(i)] = "kept";
+  slots["untouched"] = "kept";
+  write_slots(slots.dump());
+  std::vector<std::thread> workers;
+  for (int w = 0; w < kWorkers; ++w) {
+    workers.emplace_back([&, w] {
+      // Half forgotten, half opened (which drops the leftover): both rewrite the file.
+      for (int i = w; i < kSlots; i += kWorkers) {
+        const std::string slot = "slot-" + std::to_string(i);
+        if (i % 2 == 0) {
+          EXPECT_TRUE(forget_biometric_slot(file(), slot));
+        } else {
+          auto opened = open_biometric_slot(file(), slot);
+          EXPECT_TRUE(opened && opened.value() == "invalidated") << slot;
+        }
+      }
+    });
+  }
+  for (std::thread& worker : workers) worker.join();
+  EXPECT_EQ(json::parse(read_text(file())), json::parse(R"({"untouched": "kept"})"));
 }
 
 }  // namespace

@@ -1,12 +1,23 @@
 #include "core/download_names.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
-#include <set>
 #include <string>
+#include <vector>
+
+#include "core/unique_fd.hpp"
+#include "temp_dir.hpp"
 
 namespace zeku {
 namespace {
+
+namespace fs = std::filesystem;
+using testing::read_text;
+using testing::TempDir;
+using testing::write_text;
 
 TEST(DownloadNames, KeepOnlyAPlainFileName) {
   const std::pair<std::string, std::string> cases[] = {
@@ -32,18 +43,91 @@ TEST(DownloadNames, LongNamesAreCutOnACharacterBoundaryAndKeepTheirExtension) {
   EXPECT_EQ(name.substr(0, 249), stem.substr(0, 249));
 }
 
-TEST(DownloadNames, NeverReuseATakenName) {
-  std::set<std::string> taken = {"zeku-vault.zekuvault", "zeku-vault (1).zekuvault", "notes"};
-  const auto is_taken = [&](const std::string& name) { return taken.count(name) > 0; };
-  EXPECT_EQ(unique_download_name("fresh.zekukey", is_taken), "fresh.zekukey");
-  EXPECT_EQ(unique_download_name("zeku-vault.zekuvault", is_taken), "zeku-vault (2).zekuvault");
-  EXPECT_EQ(unique_download_name("notes", is_taken), "notes (1)");
+TEST(DownloadNames, NumberedCopiesKeepTheExtension) {
+  EXPECT_EQ(numbered_download_name("fresh.zekukey", 0), "fresh.zekukey");
+  EXPECT_EQ(numbered_download_name("zeku-vault.zekuvault", 2), "zeku-vault (2).zekuvault");
+  EXPECT_EQ(numbered_download_name("notes", 1), "notes (1)");
   // A name at the length limit still gets its number, by giving up some of its stem.
   const std::string longest(250, 'a');
-  taken.insert(longest + ".zeku");
-  const std::string copy = unique_download_name(longest + ".zeku", is_taken);
+  const std::string copy = numbered_download_name(longest + ".zeku", 1);
   EXPECT_EQ(copy.size(), 255u);
   EXPECT_EQ(copy.substr(copy.size() - 9), " (1).zeku");
+}
+
+class PlaceDownload : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(temp / "staging");
+    fs::create_directories(temp / "Downloads");
+    write_text(outside, "precious");
+  }
+  int open_folder(const char* name) {
+    folders_.emplace_back(::open((temp / name).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return folders_.back().get();
+  }
+  SysResult<std::string> place(const std::string& contents, std::string_view wanted) {
+    const std::string staged = "staged-" + std::to_string(++count_);
+    write_text(temp / "staging" / staged, contents);
+    auto placed = place_download(open_folder("staging"), staged, open_folder("Downloads"), wanted);
+    if (placed) {
+      EXPECT_FALSE(fs::exists(fs::symlink_status(temp / "staging" / staged)));
+    }
+    return placed;
+  }
+
+  TempDir temp;
+  fs::path downloads = temp / "Downloads";
+  fs::path outside = temp / "outside.txt";
+
+ private:
+  std::vector<UniqueFd> folders_;
+  int count_ = 0;
+};
+
+TEST_F(PlaceDownload, ALinkAtTheNameIsATakenNameAndNeverWrittenThrough) {
+  fs::create_symlink(outside, downloads / "trap.zeku");                  // to an existing file
+  fs::create_symlink(temp / "planted.txt", downloads / "trap (1).zeku");  // dangling
+  write_text(downloads / "trap (2).zeku", "older");
+
+  auto placed = place("payload", "trap.zeku");
+  ASSERT_TRUE(placed) << placed.error();
+  EXPECT_EQ(placed.value(), "trap (3).zeku");
+  EXPECT_EQ(read_text(downloads / "trap (3).zeku"), "payload");
+  EXPECT_EQ(read_text(outside), "precious");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(temp / "planted.txt")));
+  EXPECT_TRUE(fs::is_symlink(downloads / "trap.zeku"));
+  EXPECT_EQ(read_text(downloads / "trap (2).zeku"), "older");
+}
+
+TEST(PlaceDownloadAcrossFileSystems, IsCopiedIntoANewFileAndNeverThroughALink) {
+  TempDir staging("/dev/shm");
+  TempDir target;
+  struct stat a, b;
+  ASSERT_EQ(::stat(staging.path().c_str(), &a), 0);
+  ASSERT_EQ(::stat(target.path().c_str(), &b), 0);
+  if (a.st_dev == b.st_dev) GTEST_SKIP() << "both folders are on one file system here";
+  write_text(staging / "staged", "payload");
+  write_text(target / "outside.txt", "precious");
+  fs::create_symlink(target / "outside.txt", target / "trap.zeku");
+  UniqueFd from(::open(staging.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  UniqueFd to(::open(target.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  auto placed = place_download(from.get(), "staged", to.get(), "trap.zeku");
+  ASSERT_TRUE(placed) << placed.error();
+  EXPECT_EQ(placed.value(), "trap (1).zeku");
+  EXPECT_EQ(read_text(target / "trap (1).zeku"), "payload");
+  EXPECT_EQ(read_text(target / "outside.txt"), "precious");
+  EXPECT_FALSE(fs::exists(staging / "staged"));
+}
+
+TEST_F(PlaceDownload, AFreeNameIsUsedAsItIs) {
+  auto placed = place("one", "backup.zeku");
+  ASSERT_TRUE(placed) << placed.error();
+  EXPECT_EQ(placed.value(), "backup.zeku");
+  placed = place("two", "backup.zeku");
+  ASSERT_TRUE(placed) << placed.error();
+  EXPECT_EQ(placed.value(), "backup (1).zeku");
+  EXPECT_EQ(read_text(downloads / "backup.zeku"), "one");
+  EXPECT_EQ(read_text(downloads / "backup (1).zeku"), "two");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "core/file_io.hpp"
 #include "core/folder_files.hpp"
+#include "core/private_files.hpp"
 #include "temp_dir.hpp"
 
 namespace zeku::testing {
@@ -40,7 +41,7 @@ struct Writer {
 
 const Writer kWriters[] = {
     {"the shell's own files",
-     [](const fs::path& file, const std::string& contents) { return replace_file(file, contents).ok(); }},
+     [](const fs::path& file, const std::string& contents) { return replace_private_file(file, contents).ok(); }},
     {"the page's saves",
      [](const fs::path& file, const std::string& contents) {
        UniqueFd folder(::open(file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));

@@ -62,9 +62,33 @@ Status FakeHost::restart(std::string_view, std::function<void()> answer) {
   return success();
 }
 
+void FakeHost::run_later(unsigned delay_ms, std::function<void()> step) {
+  delays.push_back(delay_ms);
+  later_.push_back(std::move(step));
+}
+
 void FakeHost::run_in_worker(std::function<void()> work, std::function<void()> done) {
+  if (hold_workers) {
+    held_.emplace_back(std::move(work), std::move(done));
+    return;
+  }
   work();
   done();
+}
+
+void FakeHost::pass_time() {
+  auto steps = std::move(later_);
+  later_.clear();
+  for (auto& step : steps) step();
+}
+
+void FakeHost::release_workers() {
+  auto jobs = std::move(held_);
+  held_.clear();
+  for (auto& [work, done] : jobs) {
+    work();
+    done();
+  }
 }
 
 FakeWindow& FakeHost::window(const std::string& label) { return *windows_.at(label); }
@@ -76,6 +100,7 @@ Context Harness::context(std::string label) {
   context.data_dir = data_dir();
   context.scope = &scope;
   context.host = &host;
+  context.user_gesture = user_gesture;
   return context;
 }
 

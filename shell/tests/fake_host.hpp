@@ -48,9 +48,14 @@ class FakeHost : public Host {
   void reveal_in_folder(const std::string& path, std::function<void(Status)> done) override;
   void exit(std::string_view sender, int code, std::function<void()> answer) override;
   Status restart(std::string_view sender, std::function<void()> answer) override;
+  void run_later(unsigned delay_ms, std::function<void()> step) override;
   void run_in_worker(std::function<void()> work, std::function<void()> done) override;
 
   FakeWindow& window(const std::string& label);
+  // Runs every step waiting for time to pass, as if their delays were over.
+  void pass_time();
+  // Runs every held worker job and its completion.
+  void release_workers();
 
   // What the next path dialog answers: a path, or nullopt for a cancelled dialog.
   std::optional<std::string> next_choice;
@@ -62,9 +67,14 @@ class FakeHost : public Host {
   std::vector<std::string> revealed;
   std::optional<int> exit_code;
   bool restarted = false;
+  // When set, worker jobs wait for release_workers instead of running at once.
+  bool hold_workers = false;
+  std::vector<unsigned> delays;
 
  private:
   std::map<std::string, std::unique_ptr<FakeWindow>, std::less<>> windows_;
+  std::vector<std::function<void()>> later_;
+  std::vector<std::pair<std::function<void()>, std::function<void()>>> held_;
 };
 
 // A command context whose data folder is a fresh temporary directory.
@@ -76,6 +86,8 @@ struct Harness {
   TempDir temp;
   FsScope scope;
   FakeHost host;
+  // Whether commands come as if a person had just clicked.
+  bool user_gesture = false;
 
   Context context(std::string label = "main");
   std::filesystem::path data_dir() const { return temp / "data"; }

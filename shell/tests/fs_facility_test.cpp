@@ -1,8 +1,19 @@
 // The fs.* commands as the page calls them: refused until a folder is allowed, then confined.
 
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <future>
+
 #include <gtest/gtest.h>
 
+#include "commands/dispatcher.hpp"
 #include "core/approved_folders.hpp"
+#include "core/unique_fd.hpp"
 #include "fake_host.hpp"
 
 namespace zeku::testing {
@@ -58,7 +69,8 @@ TEST_F(FsFacility, WritesReadsListsAndRemovesInsideTheAllowedFolder) {
 
   auto listing = harness.call("fs.read_dir", {{"path", folder.string()}});
   ASSERT_TRUE(listing) << listing.error();
-  json sorted = listing.value();
+  EXPECT_EQ(listing.value()["skipped"], 0);
+  json sorted = listing.value()["entries"];
   std::sort(sorted.begin(), sorted.end(), [](const json& a, const json& b) { return a["name"] < b["name"]; });
   EXPECT_EQ(sorted, json::parse(R"([
     {"name": "notes", "isDirectory": true, "isFile": false, "isSymlink": false},
@@ -178,18 +190,79 @@ TEST_F(FsFacility, ASaveReplacesTheWholeFileAndLeavesNothingBehind) {
   EXPECT_EQ(harness.call("fs.write_text_file", {{"path", in("dir")}, {"contents", "x"}}).error(), "Is a directory");
 }
 
-TEST_F(FsFacility, NamesThatAreNotUtf8AreListedEscaped) {
+TEST_F(FsFacility, NamesThatAreNotUtf8AreLeftOutAndCounted) {
   allow();
-  write_text(folder / "caf\xe9.md", "");                  // Latin-1 "café"
-  write_text(folder / "bad-\xff\xfe-\xd0\x96.md", "");    // two stray bytes, then a valid "Ж"
-  write_text(folder / "plain\\xe9.md", "");               // a real backslash: valid UTF-8, left alone
+  write_text(folder / "caf\xe9.md", "latin-1");             // Latin-1 "café"
+  write_text(folder / "bad-\xff\xfe-\xd0\x96.md", "bad");   // two stray bytes, then a valid "Ж"
+  write_text(folder / "bad-\\xFF\\xFE-\xd0\x96.md", "real");  // what an escape of the name above would read
+  write_text(folder / "plain.md", "plain");
   auto listing = harness.call("fs.read_dir", {{"path", folder.string()}});
   ASSERT_TRUE(listing) << listing.error();
+  EXPECT_EQ(listing.value()["skipped"], 2);
   std::vector<std::string> names;
-  for (const json& entry : listing.value()) names.push_back(entry["name"]);
+  for (const json& entry : listing.value()["entries"]) names.push_back(entry["name"]);
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"bad-\\xFF\\xFE-\xd0\x96.md", "caf\\xE9.md", "plain\\xe9.md"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"bad-\\xFF\\xFE-\xd0\x96.md", "plain.md"}));
+  // Every listed name leads back to the file that carries it.
+  for (const std::string& name : names) {
+    auto read = harness.call("fs.read_text_file", {{"path", in(name)}});
+    ASSERT_TRUE(read) << name << ": " << read.error();
+    EXPECT_EQ(read.value(), read_text(folder / name)) << name;
+  }
   EXPECT_NO_THROW((void)listing.value().dump());
+}
+
+// A socket bound at `path`, kept while the result lives.
+UniqueFd bound_socket(const fs::path& path) {
+  UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM, 0));
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  path.string().copy(address.sun_path, sizeof address.sun_path - 1);
+  EXPECT_EQ(::bind(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  return fd;
+}
+
+TEST_F(FsFacility, OnlyRegularFilesAreReadAndAFifoNeverHoldsTheWorker) {
+  allow();
+  ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
+  const UniqueFd socket = bound_socket(folder / "socket");
+  for (const char* name : {"pipe", "socket"}) {
+    // The worker runs on this thread in the test host: a read that waits for a writer would
+    // never come back, so it runs aside and is given a writer should it still wait.
+    auto answer = std::async(std::launch::async, [&] { return harness.call("fs.read_text_file", {{"path", in(name)}}); });
+    if (answer.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+      UniqueFd writer(::open((folder / name).c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+      ADD_FAILURE() << name << ": the read waited for a writer";
+    }
+    auto read = answer.get();
+    ASSERT_FALSE(read) << name;
+    EXPECT_EQ(read.error(), "not a regular file: " + in(name)) << name;
+  }
+  // Listing, testing and removing such entries still work; only their contents are off limits.
+  auto listing = harness.call("fs.read_dir", {{"path", folder.string()}});
+  ASSERT_TRUE(listing) << listing.error();
+  EXPECT_EQ(listing.value()["entries"].size(), 2u);
+  EXPECT_EQ(harness.call("fs.exists", {{"path", in("pipe")}}).value(), true);
+  EXPECT_EQ(harness.call("fs.read_dir", {{"path", in("pipe")}}).error(), "Not a directory");
+  ASSERT_TRUE(harness.call("fs.remove", {{"path", in("pipe")}}));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "pipe")));
+}
+
+TEST_F(FsFacility, FileWorkThatNeverEndsStillGetsAnAnswer) {
+  allow();
+  write_text(folder / "a.txt", "a");
+  harness.host.hold_workers = true;
+  std::vector<Outcome<json>> answers;
+  dispatch(harness.context(), {{"cmd", "fs.read_text_file"}, {"args", {{"path", in("a.txt")}}}},
+           Responder([&answers](Outcome<json> outcome) { answers.push_back(std::move(outcome)); }));
+  EXPECT_TRUE(answers.empty());
+  EXPECT_EQ(harness.host.delays, std::vector<unsigned>{file_work_patience_ms});
+  harness.host.pass_time();
+  // The worker's late result goes nowhere.
+  harness.host.release_workers();
+  ASSERT_EQ(answers.size(), 1u);
+  ASSERT_FALSE(answers[0]);
+  EXPECT_EQ(answers[0].error(), "the file work did not finish within 30 s");
 }
 
 TEST_F(FsFacility, APathWithANulByteIsRefused) {

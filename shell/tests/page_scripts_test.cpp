@@ -64,17 +64,35 @@ TEST(AppOrigin, ClassifiesNavigation) {
   }
 }
 
-TEST(AppOrigin, MailAddressesThatAttachFiles) {
+TEST(AppOrigin, MailAddressesCarryOnlyMessageFields) {
   const std::pair<const char*, bool> cases[] = {
-      {"mailto:a@example.com", false},
-      {"mailto:a@example.com?subject=attach&body=attachment", false},
-      {"mailto:a@example.com?attach=/etc/passwd", true},
-      {"MAILTO:a@example.com?subject=x&Attachment=~/.ssh/id_rsa", true},
-      {"mailto:a@example.com?%61ttach=/etc/shadow", true},
-      {"mailto:a@example.com?body=x&ATTACH", true},
-      {"https://example.com/?attach=x", false},
+      {"mailto:a@example.com", true},
+      {"mailto:", true},
+      {"mailto:a@example.com?", true},
+      {"mailto:a@example.com?subject=attach&body=attachment", true},
+      {"MAILTO:a@example.com?Subject=Hi%20there&CC=b@example.com&bcc=c@example.com&body=line%0Aline", true},
+      {"mailto:a@example.com?su%62ject=x", true},
+      {"mailto:a@example.com?attach=/etc/passwd", false},
+      {"MAILTO:a@example.com?subject=x&Attachment=~/.ssh/id_rsa", false},
+      {"mailto:a@example.com?%61ttach=/etc/shadow", false},
+      {"mailto:a@example.com?body=x&ATTACH", false},
+      // Further fields behind other separators some mail programs accept.
+      {"mailto:a@example.com?;attach=/etc/passwd", false},
+      {"mailto:a@example.com?subject=a;attach=/etc/passwd", false},
+      {"mailto:a@example.com?subject=a?attach=/etc/passwd", false},
+      {"mailto:a@example.com?subject=a#&attach=/etc/passwd", false},
+      {"mailto:a@example.com%3Fattach=/etc/passwd", false},
+      // Fields the link has no need of, and fields that are not name=value.
+      {"mailto:a@example.com?to=b@example.com", false},
+      {"mailto:a@example.com?x-mailer=1", false},
+      {"mailto:a@example.com?subject", false},
+      {"mailto:a@example.com?subject=a&&body=b", false},
+      {"mailto:a@example.com?subject=a\nattach=x", false},
   };
-  for (const auto& [uri, attaches] : cases) EXPECT_EQ(is_mail_with_attachment(uri), attaches) << uri;
+  for (const auto& [uri, plain] : cases) {
+    EXPECT_EQ(is_plain_mail_address(uri), plain) << uri;
+    EXPECT_EQ(is_external_address(uri), plain) << uri;
+  }
 }
 
 TEST(AppOrigin, AddressesOfInterfacePaths) {

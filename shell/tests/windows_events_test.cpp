@@ -90,6 +90,7 @@ TEST(Events, EmitReachesEveryWindowAndEmitToOnlyItsTarget) {
 
 TEST(Opener, OnlyWebAndMailAddressesAreOpened) {
   Harness harness;
+  harness.user_gesture = true;
   for (const char* url : {"https://example.com/a", "http://localhost:8080/", "mailto:me@example.com"}) {
     EXPECT_TRUE(harness.call("opener.open_url", {{"url", url}})) << url;
   }
@@ -102,12 +103,27 @@ TEST(Opener, OnlyWebAndMailAddressesAreOpened) {
             (std::vector<std::string>{"https://example.com/a", "http://localhost:8080/", "mailto:me@example.com"}));
 }
 
-TEST(Opener, MailAddressesMayNotAttachFiles) {
+TEST(Opener, MailAddressesCarryOnlyMessageFields) {
   Harness harness;
-  auto answer = harness.call("opener.open_url", {{"url", "mailto:a@example.com?subject=x&attach=/etc/passwd"}});
-  ASSERT_FALSE(answer);
-  EXPECT_EQ(answer.error(), "mailto addresses may not attach files");
+  harness.user_gesture = true;
+  for (const char* url : {"mailto:a@example.com?subject=x&attach=/etc/passwd", "mailto:a@example.com?;attach=/etc/passwd",
+                          "mailto:a@example.com?subject=a?attach=/etc/passwd"}) {
+    auto answer = harness.call("opener.open_url", {{"url", url}});
+    ASSERT_FALSE(answer) << url;
+    EXPECT_EQ(answer.error(), "mailto addresses may carry only subject, body, cc and bcc") << url;
+  }
   EXPECT_TRUE(harness.host.opened_uris.empty());
+}
+
+TEST(Opener, OpensOnlyWhileAPersonsInputIsFresh) {
+  Harness harness;
+  auto answer = harness.call("opener.open_url", {{"url", "https://example.com/by-script"}});
+  ASSERT_FALSE(answer);
+  EXPECT_EQ(answer.error(), "addresses open only from a person's click or key press");
+  EXPECT_TRUE(harness.host.opened_uris.empty());
+  harness.user_gesture = true;
+  EXPECT_TRUE(harness.call("opener.open_url", {{"url", "https://example.com/clicked"}}));
+  EXPECT_EQ(harness.host.opened_uris, std::vector<std::string>{"https://example.com/clicked"});
 }
 
 TEST(Opener, RevealsOnlyExistingItemsInsideAllowedFolders) {

@@ -1,12 +1,26 @@
-// The real shell under attack from inside its own page: frames that try the command channel, a
-// file read that never ends, a program end while the page is busy, navigations made by script.
+// The real shell under attack from inside its own page: frames that try the command channel, file
+// reads that would never end, a program end while the page is busy, navigations and openings made
+// by script, a download aimed through a planted link; and the confinement of the page itself.
 import { describe, expect, test } from 'vitest';
 import { spawn, spawnSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, realpathSync, writeFileSync } from 'node:fs';
+import {
+  chmodSync,
+  existsSync,
+  lstatSync,
+  mkdirSync,
+  mkdtempSync,
+  readdirSync,
+  readFileSync,
+  readlinkSync,
+  realpathSync,
+  statSync,
+  symlinkSync,
+  writeFileSync,
+} from 'node:fs';
 import { createServer, type Server } from 'node:http';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { shellHarnessForFile } from './support/shell';
+import { childPids, shellHarnessForFile } from './support/shell';
 
 const suite = shellHarnessForFile();
 const { withShell } = suite;
@@ -119,7 +133,7 @@ describe('the command channel', () => {
 });
 
 describe('file work', () => {
-  test('a read of a FIFO that waits for a writer holds up no other answer', async () => {
+  test('a FIFO is refused at once and holds up no other answer', async () => {
     const folder = approvedFolder();
     const fifo = join(folder, 'pipe');
     expect(spawnSync('mkfifo', [fifo]).status).toBe(0);
@@ -136,12 +150,125 @@ describe('file work', () => {
          ]).then((version) => done({ version, ms: performance.now() - started }));`,
         [fifo],
       );
-      // Whatever happened, let the read finish so the shell is not left waiting.
+      // Whatever happened, let a waiting read finish so the shell is not left waiting.
       const writer = spawn('sh', ['-c', `printf 'through the pipe' > '${fifo}'`]);
-      const writerTimer = setTimeout(() => writer.kill(), 10_000);
+      const writerTimer = setTimeout(() => writer.kill(), 5_000);
       expect(quick).toMatchObject({ version: '0.9.16' });
-      expect(await shell.executeAsync('arguments[0](window.__pipe);')).toBe('through the pipe');
+      expect(await shell.executeAsync('arguments[0](window.__pipe);')).toBe(`failed: not a regular file: ${fifo}`);
       clearTimeout(writerTimer);
+      writer.kill();
+    });
+  });
+
+  test('many FIFOs read at once are all refused, and the file workers stay free', async () => {
+    const folder = approvedFolder();
+    const fifos = Array.from({ length: 64 }, (_, i) => join(folder, `pipe-${i}`));
+    for (const fifo of fifos) expect(spawnSync('mkfifo', [fifo]).status).toBe(0);
+    writeFileSync(join(folder, 'plain.md'), 'still readable');
+    await withShell(async (shell) => {
+      expect(await shell.command('allow_folder', { path: folder })).toEqual({ ok: true, value: null });
+      const answers = await shell.executeAsync<string[]>(
+        `const [paths, plain, done] = arguments;
+         const channel = window.webkit.messageHandlers.zeku;
+         const read = (path) => channel.postMessage({ cmd: 'fs.read_text_file', args: { path } }).then(String, (e) => 'failed: ' + e.message);
+         const all = Promise.all([...paths.map(read), read(plain)]);
+         Promise.race([all, new Promise((resolve) => setTimeout(() => resolve(['no answer within 10 s']), 10000))]).then(done);`,
+        [fifos, join(folder, 'plain.md')],
+      );
+      expect(answers).toEqual([...fifos.map((fifo) => `failed: not a regular file: ${fifo}`), 'still readable']);
+    });
+  });
+});
+
+describe('the web process', () => {
+  /** Every process below `pid`. */
+  function descendants(pid: number): number[] {
+    return childPids(pid).flatMap((child) => [child, ...descendants(child)]);
+  }
+  const comm = (pid: number) => readFileSync(`/proc/${pid}/comm`, 'utf8').trim();
+  const mountSpace = (pid: number) => readlinkSync(`/proc/${pid}/ns/mnt`);
+
+  test('runs confined, apart from the files of the shell, with storage still lasting over a restart', async () => {
+    await withShell(async (shell) => {
+      const [shellPid] = suite.harness.shellPids();
+      const webProcesses = descendants(shellPid!).filter((pid) => comm(pid).startsWith('WebKitWebProces'));
+      expect(webProcesses.length).toBeGreaterThan(0);
+      for (const pid of webProcesses) expect(mountSpace(pid)).not.toBe(mountSpace(shellPid!));
+      await shell.executeAsync(`
+        const done = arguments[arguments.length - 1];
+        const open = indexedDB.open('zeku-confined-probe', 1);
+        open.onupgradeneeded = () => open.result.createObjectStore('kept');
+        open.onsuccess = () => {
+          const write = open.result.transaction('kept', 'readwrite');
+          write.objectStore('kept').put('still here', 'probe');
+          write.oncomplete = () => { open.result.close(); done(null); };
+        };`);
+    });
+    await withShell(async (shell) => {
+      const kept = await shell.executeAsync(`
+        const done = arguments[arguments.length - 1];
+        const open = indexedDB.open('zeku-confined-probe', 1);
+        open.onsuccess = () => {
+          const read = open.result.transaction('kept').objectStore('kept').get('probe');
+          read.onsuccess = () => { open.result.close(); done(read.result); };
+        };`);
+      expect(kept).toBe('still here');
+    });
+  });
+
+  test('offers the page no camera, microphone, sound synthesis or 3D drawing', async () => {
+    await withShell(async (shell) => {
+      const offered = await shell.execute(`
+        const canvas = document.createElement('canvas');
+        return {
+          capture: !!(navigator.mediaDevices && navigator.mediaDevices.getUserMedia),
+          peerConnection: typeof RTCPeerConnection !== 'undefined',
+          audio: typeof AudioContext !== 'undefined' || typeof webkitAudioContext !== 'undefined',
+          webgl: !!(canvas.getContext('webgl') || canvas.getContext('webgl2') || canvas.getContext('experimental-webgl')),
+        };`);
+      expect(offered).toEqual({ capture: false, peerConnection: false, audio: false, webgl: false });
+    });
+  });
+});
+
+describe('the shell\'s own files', () => {
+  test('its data folder and the approved folder list are the person\'s alone', async () => {
+    approvedFolder();
+    const list = join(suite.harness.shellDataDir, 'backup-folders.json');
+    chmodSync(suite.harness.shellDataDir, 0o755);
+    chmodSync(list, 0o644);
+    await withShell(async () => {
+      expect(statSync(suite.harness.shellDataDir).mode & 0o777).toBe(0o700);
+      expect(statSync(list).mode & 0o777).toBe(0o600);
+    });
+  });
+});
+
+describe('downloads', () => {
+  test('a link planted at the chosen name is a taken name: the file lands beside it, nothing is written through', async () => {
+    const home = join(suite.harness.dataHome, '..');
+    const downloads = join(home, 'Downloads');
+    mkdirSync(downloads, { recursive: true });
+    const outside = join(home, 'outside.txt');
+    writeFileSync(outside, 'precious');
+    symlinkSync(outside, join(downloads, 'trap.zeku'));
+    await withShell(async (shell) => {
+      // A script saving by itself, no click involved.
+      await shell.execute(`
+        const link = document.createElement('a');
+        link.href = URL.createObjectURL(new Blob(['payload'], { type: 'application/octet-stream' }));
+        link.download = 'trap.zeku';
+        document.body.append(link);
+        link.click();
+        return null;`);
+      await expect
+        .poll(() => (existsSync(join(downloads, 'trap (1).zeku')) ? readFileSync(join(downloads, 'trap (1).zeku'), 'utf8') : null), {
+          timeout: 15_000,
+        })
+        .toBe('payload');
+      expect(readFileSync(outside, 'utf8')).toBe('precious');
+      expect(lstatSync(join(downloads, 'trap.zeku')).isSymbolicLink()).toBe(true);
+      expect(readdirSync(downloads).sort()).toEqual(['trap (1).zeku', 'trap.zeku']);
     });
   });
 });
@@ -182,6 +309,33 @@ describe('addresses outside the application', () => {
       await shell.click('#out');
       await expect.poll(() => suite.harness.openedAddresses(), { timeout: 10_000 }).toEqual(['https://example.com/clicked']);
       expect(await shell.get('/url')).toBe('zeku://app/index.html');
+    });
+  });
+
+  test('the opener command opens an address only from a click, never for a script on its own', async () => {
+    await withShell(async (shell) => {
+      const before = suite.harness.openedAddresses().length;
+      expect(await shell.command('opener.open_url', { url: 'https://example.com/by-script' })).toEqual({
+        ok: false,
+        error: "addresses open only from a person's click or key press",
+      });
+      // As the interface does it: the click's handler asks the shell.
+      await shell.execute(`
+        const button = document.createElement('button');
+        button.id = 'open'; button.textContent = 'open';
+        button.style = 'position:fixed;left:10px;top:10px;font-size:40px;z-index:99999';
+        button.onclick = () => {
+          window.__opened = window.webkit.messageHandlers.zeku
+            .postMessage({ cmd: 'opener.open_url', args: { url: 'https://example.com/clicked-button' } })
+            .then(() => 'opened', (error) => 'failed: ' + error.message);
+        };
+        document.body.append(button);
+        return null;`);
+      await shell.click('#open');
+      expect(await shell.executeAsync('arguments[0](window.__opened);')).toBe('opened');
+      await expect
+        .poll(() => suite.harness.openedAddresses().slice(before), { timeout: 10_000 })
+        .toEqual(['https://example.com/clicked-button']);
     });
   });
 });

@@ -90,6 +90,9 @@ HostWindow& labelled_window(Host& host, const std::string& label) {
 }
 
 void answer_from_worker(const Context& context, const Responder& responder, std::function<Outcome<json>()> work) {
+  context.host->run_later(file_work_patience_ms, [responder] {
+    responder.reject("the file work did not finish within " + std::to_string(file_work_patience_ms / 1000) + " s");
+  });
   run_off_main<json>(*context.host, std::move(work), [responder](Outcome<json> outcome) { responder.answer(std::move(outcome)); });
 }
 

@@ -24,6 +24,9 @@ struct Context {
   std::string label;               // the sending window
   std::string page_uri;            // the sending page's current address
   bool from_window_view = true;    // sent by a window's own web view
+  // Sent while the page had a person's click or key press fresh (the engine's transient user
+  // activation), as the bridge saw it when the page asked.
+  bool user_gesture = false;
   std::filesystem::path data_dir;  // the shell's data folder
   FsScope* scope = nullptr;
   Host* host = nullptr;
@@ -87,7 +90,12 @@ void run_off_main(Host& host, std::function<Outcome<T>()> work, std::function<vo
       });
 }
 
-// File work for a command: runs on a worker, and the page is answered from the main loop.
+// How long the page waits for file work before it is told it failed.
+inline constexpr unsigned file_work_patience_ms = 30000;
+
+// File work for a command: runs on a worker, and the page is answered from the main loop. A
+// worker still stuck after file_work_patience_ms (a hung mount, say) leaves the page an error,
+// and its late result is dropped.
 void answer_from_worker(const Context& context, const Responder& responder, std::function<Outcome<json>()> work);
 
 using SyncCommand = Outcome<json> (*)(const Context& context, const json& args);

@@ -24,6 +24,7 @@ Failure describe(int error, const std::string& path) {
   if (error == ELOOP) return fail("path leads through a symbolic link: " + path);
   if (error == EXDEV) return fail("path is outside the allowed folders: " + path);
   if (error == EPERM) return fail("an allowed folder cannot be removed itself: " + path);
+  if (error == not_a_regular_file) return fail("not a regular file: " + path);
   return fail(system_message(error));
 }
 
@@ -50,13 +51,13 @@ void fs_read_dir(const Context& context, const json& args, Responder responder) 
     auto listed = list_folder(where.beneath());
     if (!listed) return describe(listed.error(), path);
     json entries = json::array();
-    for (const FolderEntry& entry : listed.value()) {
+    for (const FolderEntry& entry : listed.value().entries) {
       entries.push_back({{"name", entry.name},
                          {"isDirectory", entry.is_directory},
                          {"isFile", entry.is_file},
                          {"isSymlink", entry.is_symlink}});
     }
-    return entries;
+    return json{{"entries", std::move(entries)}, {"skipped", listed.value().skipped}};
   });
 }
 

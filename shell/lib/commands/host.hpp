@@ -90,6 +90,9 @@ class Host {
   // `answer` when the program cannot be started again.
   virtual Status restart(std::string_view sender, std::function<void()> answer) = 0;
 
+  // Runs `step` on the main loop once `delay_ms` have passed.
+  virtual void run_later(unsigned delay_ms, std::function<void()> step) = 0;
+
   // Runs `work` on a worker thread, then `done` on the main loop. Both, and everything they hold,
   // are destroyed on the main loop too.
   virtual void run_in_worker(std::function<void()> work, std::function<void()> done) = 0;

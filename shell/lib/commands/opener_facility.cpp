@@ -10,8 +10,12 @@ namespace zeku::commands {
 
 Outcome<json> opener_open_url(const Context& context, const json& args) {
   const std::string& url = string_arg(args, "url");
-  if (is_mail_with_attachment(url)) return fail("mailto addresses may not attach files");
+  if (is_mail_address(url) && !is_plain_mail_address(url)) {
+    return fail("mailto addresses may carry only subject, body, cc and bcc");
+  }
   if (!is_external_address(url)) return fail("only http, https and mailto addresses can be opened");
+  // A script running on its own must not send the person to a page of its choosing.
+  if (!context.user_gesture) return fail("addresses open only from a person's click or key press");
   auto opened = context.host->open_external(url);
   if (!opened) return opened.failure();
   return json(nullptr);

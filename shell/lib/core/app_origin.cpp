@@ -24,35 +24,53 @@ int hex_value(char c) {
   return -1;
 }
 
-// A query field's name, percent-decoded and in lower case.
-std::string field_name(std::string_view field) {
-  const std::string_view name = field.substr(0, field.find('='));
+// Percent-decoded and in lower case.
+std::string decoded_lower(std::string_view text) {
   std::string out;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    if (name[i] == '%' && i + 2 < name.size() && hex_value(name[i + 1]) >= 0 && hex_value(name[i + 2]) >= 0) {
-      out += lower(static_cast<char>(hex_value(name[i + 1]) * 16 + hex_value(name[i + 2])));
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 && hex_value(text[i + 2]) >= 0) {
+      out += lower(static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2])));
       i += 2;
     } else {
-      out += lower(name[i]);
+      out += lower(text[i]);
     }
   }
   return out;
 }
 
+bool plain_mail_field(std::string_view field) {
+  static constexpr std::array<std::string_view, 4> kFields = {"subject", "body", "cc", "bcc"};
+  const auto equals = field.find('=');
+  if (equals == std::string_view::npos) return false;
+  const std::string name = decoded_lower(field.substr(0, equals));
+  return std::find(kFields.begin(), kFields.end(), name) != kFields.end();
+}
+
+constexpr std::string_view kMailScheme = "mailto:";
+
 }  // namespace
 
-bool is_mail_with_attachment(std::string_view uri) {
-  if (!starts_with_ignoring_case(uri, "mailto:")) return false;
-  const auto query = uri.find('?');
-  if (query == std::string_view::npos) return false;
-  std::string_view rest = uri.substr(query + 1);
-  rest = rest.substr(0, rest.find('#'));
-  while (true) {
-    const auto end = rest.find('&');
-    const std::string name = field_name(rest.substr(0, end));
-    if (name == "attach" || name == "attachment") return true;
-    if (end == std::string_view::npos) return false;
-    rest.remove_prefix(end + 1);
+bool is_mail_address(std::string_view uri) { return starts_with_ignoring_case(uri, kMailScheme); }
+
+bool is_plain_mail_address(std::string_view uri) {
+  if (!is_mail_address(uri)) return false;
+  const std::string_view rest = uri.substr(kMailScheme.size());
+  for (char c : rest) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F || c == '#') return false;
+  }
+  const auto query = rest.find('?');
+  // The recipients may not carry a query of their own once decoded.
+  if (decoded_lower(rest.substr(0, query)).find_first_of("?&;#") != std::string::npos) return false;
+  if (query == std::string_view::npos) return true;
+  std::string_view fields = rest.substr(query + 1);
+  if (fields.find_first_of("?;") != std::string_view::npos) return false;
+  if (fields.empty()) return true;
+  for (;;) {
+    const auto end = fields.find('&');
+    if (!plain_mail_field(fields.substr(0, end))) return false;
+    if (end == std::string_view::npos) return true;
+    fields.remove_prefix(end + 1);
   }
 }
 
@@ -63,9 +81,9 @@ bool is_app_origin(std::string_view uri) {
 }
 
 bool is_external_address(std::string_view uri) {
-  static constexpr std::array<std::string_view, 3> kSchemes = {"http://", "https://", "mailto:"};
-  return !is_mail_with_attachment(uri) &&
-         std::any_of(kSchemes.begin(), kSchemes.end(),
+  static constexpr std::array<std::string_view, 2> kSchemes = {"http://", "https://"};
+  if (is_mail_address(uri)) return is_plain_mail_address(uri);
+  return std::any_of(kSchemes.begin(), kSchemes.end(),
                      [&](std::string_view scheme) { return starts_with_ignoring_case(uri, scheme); });
 }
 

@@ -12,12 +12,16 @@ namespace zeku {
 bool is_app_origin(std::string_view uri);
 
 // http, https and mailto: the addresses handed to the system's browser or mail program. A mailto
-// address asking to attach files is not one of them.
+// address must be a plain one (below).
 bool is_external_address(std::string_view uri);
 
-// A mailto address with an "attach" or "attachment" field, which some mail programs obey by
-// attaching local files to the message.
-bool is_mail_with_attachment(std::string_view uri);
+bool is_mail_address(std::string_view uri);
+
+// A mailto address whose query holds only the fields a message link needs: subject, body, cc and
+// bcc, as name=value pairs joined by "&". Any other field is refused, for some mail programs obey
+// fields such as "attach" by attaching local files; so is a "?", ";" or "#" after the first "?",
+// which some of them read as the start of further fields.
+bool is_plain_mail_address(std::string_view uri);
 
 enum class NavigationVerdict {
   stay,             // load it in the view

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/file_io.hpp"
+#include "core/private_files.hpp"
 #include "core/path_resolution.hpp"
 
 namespace zeku {
@@ -52,7 +53,7 @@ Status approve_folder(const fs::path& file, const std::string& canonical) {
   } catch (const json::exception&) {
     return fail("folder path is not valid UTF-8: " + canonical);
   }
-  return replace_file(file, text);
+  return replace_private_file(file, text);
 }
 
 Outcome<OpenedFolder> approve_chosen_folder(const fs::path& file, const fs::path& chosen, ResolveMode resolve) {

@@ -48,9 +48,11 @@ SysStatus write_all(int fd, std::string_view contents) {
   return done();
 }
 
-SysStatus fill(UniqueFd& fd, int dir, const std::string& name, std::string_view contents) {
+SysStatus fill(UniqueFd& fd, int dir, const std::string& name, std::string_view contents, std::optional<mode_t> mode) {
   struct stat existing;
-  if (::fstatat(dir, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(existing.st_mode)) {
+  if (mode) {
+    if (::fchmod(fd.get(), *mode) != 0) return failed(errno);
+  } else if (::fstatat(dir, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(existing.st_mode)) {
     if (::fchmod(fd.get(), existing.st_mode & 07777) != 0) return failed(errno);
   }
   if (auto written = write_all(fd.get(), contents); !written) return written;
@@ -61,7 +63,7 @@ SysStatus fill(UniqueFd& fd, int dir, const std::string& name, std::string_view 
 
 }  // namespace
 
-SysStatus replace_in_folder(int dir, const std::string& name, std::string_view contents) {
+SysStatus replace_in_folder(int dir, const std::string& name, std::string_view contents, std::optional<mode_t> mode) {
   std::string temporary;
   UniqueFd fd;
   for (int attempt = 0; attempt < kNameAttempts && !fd.valid(); ++attempt) {
@@ -71,7 +73,7 @@ SysStatus replace_in_folder(int dir, const std::string& name, std::string_view c
   }
   if (!fd.valid()) return failed(EEXIST);
 
-  auto filled = fill(fd, dir, name, contents);
+  auto filled = fill(fd, dir, name, contents, mode);
   if (filled && ::renameat(dir, temporary.c_str(), dir, name.c_str()) != 0) filled = failed(errno);
   if (!filled) {
     ::unlinkat(dir, temporary.c_str(), 0);

@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <system_error>
 
-#include "core/durable_write.hpp"
 #include "core/unique_fd.hpp"
 
 namespace zeku {
@@ -50,17 +49,6 @@ Outcome<std::string> read_file(const std::filesystem::path& file) {
   if (!read) return read.failure();
   if (!read->has_value()) return fail(system_message(ENOENT));
   return std::move(*std::move(read).value());
-}
-
-Status replace_file(const std::filesystem::path& file, std::string_view contents) {
-  std::error_code ec;
-  std::filesystem::create_directories(file.parent_path(), ec);
-  if (ec) return fail(ec.message());
-  UniqueFd folder(::open(file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!folder.valid()) return errno_failure();
-  auto replaced = replace_in_folder(folder.get(), file.filename().string(), contents);
-  if (!replaced) return fail(system_message(replaced.error()));
-  return success();
 }
 
 }  // namespace zeku

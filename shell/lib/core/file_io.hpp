@@ -22,8 +22,4 @@ Outcome<std::optional<std::string>> read_file_if_present(const std::filesystem::
 // Everything `fd` still has to give.
 SysResult<std::string> read_to_end(int fd);
 
-// Replaces `file` durably (see durable_write.hpp): a crash leaves the old or the new contents.
-// Creates the parent directory (mode 0777 before the umask) when it is missing.
-Status replace_file(const std::filesystem::path& file, std::string_view contents);
-
 }  // namespace zeku

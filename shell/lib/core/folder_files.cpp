@@ -81,24 +81,35 @@ SysStatus remove_tree(int parent, const std::string& name) {
 
 }  // namespace
 
-SysResult<std::vector<FolderEntry>> list_folder(const Beneath& where) {
+SysResult<FolderListing> list_folder(const Beneath& where) {
   auto fd = open_beneath(where.folder, where.relative, O_RDONLY | O_DIRECTORY, 0, where.resolve);
-  if (!fd) return sys_error<std::vector<FolderEntry>>(fd.error());
+  if (!fd) return sys_error<FolderListing>(fd.error());
   UniqueFd probe(::dup(fd.value().get()));
-  if (!probe.valid()) return sys_error<std::vector<FolderEntry>>(errno);
+  if (!probe.valid()) return sys_error<FolderListing>(errno);
   auto names = names_in(std::move(fd.value()));
-  if (!names) return sys_error<std::vector<FolderEntry>>(names.error());
-  std::vector<FolderEntry> entries;
+  if (!names) return sys_error<FolderListing>(names.error());
+  FolderListing listing;
   for (const auto& [name, reported] : names.value()) {
+    if (!is_valid_utf8(name)) {
+      ++listing.skipped;
+      continue;
+    }
     const unsigned char type = type_of(probe.get(), name, reported);
-    entries.push_back({escape_invalid_utf8(name), type == DT_DIR, type == DT_REG, type == DT_LNK});
+    listing.entries.push_back({name, type == DT_DIR, type == DT_REG, type == DT_LNK});
   }
-  return entries;
+  return listing;
 }
 
 SysResult<std::string> read_whole_file(const Beneath& where) {
-  auto fd = open_beneath(where.folder, where.relative, O_RDONLY, 0, where.resolve);
-  if (!fd) return sys_error<std::string>(fd.error());
+  // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer, holding a worker
+  // for as long as none comes. What is not a regular file is then refused before any read.
+  auto fd = open_beneath(where.folder, where.relative, O_RDONLY | O_NONBLOCK, 0, where.resolve);
+  // ENXIO: a socket, or a device without its driver.
+  if (!fd) return sys_error<std::string>(fd.error() == ENXIO ? not_a_regular_file : fd.error());
+  struct stat info;
+  if (::fstat(fd.value().get(), &info) != 0) return sys_error<std::string>(errno);
+  if (S_ISDIR(info.st_mode)) return sys_error<std::string>(EISDIR);
+  if (!S_ISREG(info.st_mode)) return sys_error<std::string>(not_a_regular_file);
   return read_to_end(fd.value().get());
 }
 

@@ -3,6 +3,7 @@
 // descriptor (see open_beneath.hpp): nothing outside it is ever opened, written or removed, and
 // a link is treated as a name, never followed. Errors are errno values.
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -14,10 +15,17 @@
 namespace zeku {
 
 struct FolderEntry {
-  std::string name;  // names that are not UTF-8 come escaped (see utf8.hpp)
+  std::string name;  // always UTF-8
   bool is_directory;
   bool is_file;
   bool is_symlink;
+};
+
+// A name that is not UTF-8 cannot travel to the page and back unchanged, and any way of writing
+// it as UTF-8 could also be the name of another file: such names are left out and counted.
+struct FolderListing {
+  std::vector<FolderEntry> entries;
+  std::size_t skipped = 0;
 };
 
 // `relative` as for open_beneath; empty is the allowed folder itself.
@@ -27,7 +35,10 @@ struct Beneath {
   ResolveMode resolve;
 };
 
-SysResult<std::vector<FolderEntry>> list_folder(const Beneath& where);
+SysResult<FolderListing> list_folder(const Beneath& where);
+// The error of reading a FIFO, a device or a socket: only regular files are read.
+inline constexpr int not_a_regular_file = EINVAL;
+
 SysResult<std::string> read_whole_file(const Beneath& where);
 // Durable and atomic; refuses to write through a link (ELOOP).
 SysStatus write_whole_file(const Beneath& where, std::string_view contents);

@@ -1,7 +1,5 @@
 #include "core/utf8.hpp"
 
-#include <cstdio>
-
 namespace zeku {
 
 namespace {
@@ -46,23 +44,6 @@ bool is_valid_utf8(std::string_view text) {
     i += length;
   }
   return true;
-}
-
-std::string escape_invalid_utf8(std::string_view text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size();) {
-    const std::size_t length = sequence_length(text, i);
-    if (length == 0) {
-      char hex[5];
-      std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(text[i]));
-      out += hex;
-      ++i;
-    } else {
-      out.append(text, i, length);
-      i += length;
-    }
-  }
-  return out;
 }
 
 }  // namespace zeku

@@ -130,9 +130,9 @@ gboolean AppWindow::on_script_message(WebKitUserContentManager*, JSCValue* messa
   auto* window = static_cast<AppWindow*>(self);
   try {
     Responder responder = reply_responder(reply, message);
-    auto parsed = message_as_json(message);
+    auto parsed = posted_message(message);
     if (!parsed) return (responder.reject(parsed.error()), TRUE);
-    window->owner_.on_command(*window, parsed.value(), std::move(responder));
+    window->owner_.on_command(*window, parsed->command, parsed->user_gesture, std::move(responder));
   } catch (const std::exception& error) {
     g_warning("command channel: %s", error.what());
   }

@@ -20,7 +20,7 @@ class AppWindow;
 // What a window reports to whoever keeps the windows.
 class WindowOwner {
  public:
-  virtual void on_command(AppWindow& sender, const nlohmann::json& message, Responder responder) = 0;
+  virtual void on_command(AppWindow& sender, const nlohmann::json& message, bool user_gesture, Responder responder) = 0;
   virtual void on_external_address(const std::string& uri) = 0;
   // The window is gone from the screen; the owner may delete it from inside this call.
   virtual void on_window_destroyed(const std::string& label) = 0;

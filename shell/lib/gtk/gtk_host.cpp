@@ -109,15 +109,18 @@ void GtkHost::after_reply(std::string_view sender, std::function<void()> step) {
   }
 }
 
+void GtkHost::run_later(unsigned delay_ms, std::function<void()> step) { post_to_main(std::move(step), delay_ms); }
+
 void GtkHost::run_in_worker(std::function<void()> work, std::function<void()> done) {
   run_on_worker(std::move(work), std::move(done));
 }
 
-void GtkHost::on_command(AppWindow& sender, const nlohmann::json& message, Responder responder) {
+void GtkHost::on_command(AppWindow& sender, const nlohmann::json& message, bool user_gesture, Responder responder) {
   Context context;
   context.label = sender.label();
   context.page_uri = sender.page_uri();
   context.from_window_view = app_window(sender.label()) == &sender;
+  context.user_gesture = user_gesture;
   context.data_dir = dirs_.data;
   context.scope = &scope_;
   context.host = this;

@@ -40,10 +40,11 @@ class GtkHost final : public Host, public WindowOwner {
   void reveal_in_folder(const std::string& path, std::function<void(Status)> done) override;
   void exit(std::string_view sender, int code, std::function<void()> answer) override;
   Status restart(std::string_view sender, std::function<void()> answer) override;
+  void run_later(unsigned delay_ms, std::function<void()> step) override;
   void run_in_worker(std::function<void()> work, std::function<void()> done) override;
 
  private:
-  void on_command(AppWindow& sender, const nlohmann::json& message, Responder responder) override;
+  void on_command(AppWindow& sender, const nlohmann::json& message, bool user_gesture, Responder responder) override;
   void on_external_address(const std::string& uri) override;
   void on_window_destroyed(const std::string& label) override;
 

@@ -34,11 +34,18 @@ struct PendingReply {
 
 }  // namespace
 
-Outcome<nlohmann::json> message_as_json(JSCValue* message) {
-  if (!jsc_value_is_string(message)) return fail("malformed command message: expected JSON text from the bridge");
-  CharPtr text(jsc_value_to_string(message));
-  if (!text) return fail("malformed command message: expected JSON text from the bridge");
-  return parse_command_message(text.get());
+Outcome<PostedMessage> posted_message(JSCValue* message) {
+  const Failure malformed = fail("malformed command message: expected JSON text from the bridge");
+  if (!jsc_value_is_object(message)) return malformed;
+  auto text = GRef<JSCValue>::adopt(jsc_value_object_get_property(message, "text"));
+  auto gesture = GRef<JSCValue>::adopt(jsc_value_object_get_property(message, "gesture"));
+  if (!text || !jsc_value_is_string(text.get())) return malformed;
+  CharPtr chars(jsc_value_to_string(text.get()));
+  if (!chars) return malformed;
+  auto command = parse_command_message(chars.get());
+  if (!command) return command.failure();
+  const bool user_gesture = gesture && jsc_value_is_boolean(gesture.get()) && jsc_value_to_boolean(gesture.get());
+  return PostedMessage{std::move(command).value(), user_gesture};
 }
 
 Responder reply_responder(WebKitScriptMessageReply* reply, JSCValue* message) {

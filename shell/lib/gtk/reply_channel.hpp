@@ -9,9 +9,15 @@
 
 namespace zeku::gtk {
 
-// The bridge posts the page's message as JSON text; anything else, or text beyond the bounds of
-// command_message.hpp, fails with a message for the page.
-Outcome<nlohmann::json> message_as_json(JSCValue* message);
+struct PostedMessage {
+  nlohmann::json command;
+  bool user_gesture;
+};
+
+// The bridge posts {text, gesture}: the page's message as JSON text and whether a person's input
+// was fresh. Anything else, or text beyond the bounds of command_message.hpp, fails with a
+// message for the page.
+Outcome<PostedMessage> posted_message(JSCValue* message);
 
 // Settles the bridge's promise once: with the result as JSON text, or as an Error carrying the
 // text of the failure.

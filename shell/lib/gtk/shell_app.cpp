@@ -13,6 +13,7 @@
 #include "core/data_dirs.hpp"
 #include "core/file_io.hpp"
 #include "core/identity.hpp"
+#include "core/private_files.hpp"
 #include "core/window_config.hpp"
 #include "gtk/gtk_host.hpp"
 #include "gtk/toolkit.hpp"
@@ -30,7 +31,12 @@ struct Run {
 };
 
 Run run_windows(const WindowConfig& main_window, bool automation) {
-  GtkHost host(data_dirs_from_environment(), automation);
+  DataDirs dirs = data_dirs_from_environment();
+  // Before the web view puts its data inside: the folder and the shell's files are private.
+  if (auto secured = secure_private_folder(dirs.data, {approved_folders_file, biometric_file}); !secured) {
+    g_warning("data folder %s: %s", dirs.data.c_str(), secured.error().c_str());
+  }
+  GtkHost host(std::move(dirs), automation);
   host.open_main_window(main_window);
   toolkit::run_main_loop();
   return {host.exit_code(), host.restart_requested()};

@@ -30,16 +30,31 @@ void enable_features(WebKitSettings* settings) {
   }
 }
 
+// What the interface never uses is off, so a page that goes wrong cannot reach it either: the
+// camera and microphone, real-time connections, sound synthesis and 3D drawing.
+void disable_unused(WebKitSettings* settings) {
+  webkit_settings_set_enable_media_stream(settings, FALSE);
+  webkit_settings_set_enable_webrtc(settings, FALSE);
+  webkit_settings_set_enable_webaudio(settings, FALSE);
+  webkit_settings_set_enable_webgl(settings, FALSE);
+}
+
 }  // namespace
 
 WebContext::WebContext(const DataDirs& dirs, bool automation, std::function<WebKitWebView*()> automation_view)
-    : automation_(automation), automation_view_(std::move(automation_view)) {
+    : download_staging_(dirs.data / "downloading"),
+      automation_(automation),
+      automation_view_(std::move(automation_view)) {
   context_ = webkit::new_persistent_context(dirs);
+  // Page content runs in a web process confined by bubblewrap: no view of the person's files, no
+  // network of its own. Must be set before the first view starts that process.
+  webkit_web_context_set_sandbox_enabled(context_.get(), TRUE);
   register_asset_scheme(context_.get(), zeku_embedded_assets());
-  save_downloads_to_download_folder(context_.get());
+  save_downloads_to_download_folder(context_.get(), download_staging_);
 
   settings_ = GRef<WebKitSettings>::adopt(webkit_settings_new());
   enable_features(settings_.get());
+  disable_unused(settings_.get());
   webkit_settings_set_javascript_can_open_windows_automatically(settings_.get(), FALSE);
 
   if (automation_) {

@@ -4,6 +4,7 @@
 
 #include "gtk/webkit_compat.hpp"  // the WebKit headers
 
+#include <filesystem>
 #include <functional>
 
 #include "core/data_dirs.hpp"
@@ -27,6 +28,8 @@ class WebContext {
   static void on_automation_started(WebKitWebContext* context, WebKitAutomationSession* session, gpointer self);
   static WebKitWebView* on_create_web_view(WebKitAutomationSession* session, gpointer self);
 
+  // Downloads are written here first; it lives as long as the context that uses it.
+  std::filesystem::path download_staging_;
   GRef<WebKitWebContext> context_;
   GRef<WebKitSettings> settings_;
   bool automation_;
