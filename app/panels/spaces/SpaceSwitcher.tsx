@@ -8,6 +8,7 @@ import { tr, useLanguage } from '../../i18n';
 import { createVaultSpace } from '../../spaceActions';
 import { activeSpace, activeSpaceId, listSpaces, switchSpace } from '../../spaces';
 import { Dialog } from '../ui/Dialog';
+import { takesKeys } from '../ui/takesKeys';
 
 function CreateSpaceDialog({ onClose }: { onClose(): void }) {
   const [name, setName] = useState('');
@@ -68,7 +69,7 @@ export function SpaceSwitcher() {
       if (!(event.target instanceof Node) || !holder.current?.contains(event.target)) setOpen(false);
     };
     const key = (event: KeyboardEvent) => {
-      if (event.key === 'Escape') setOpen(false);
+      if (event.key === 'Escape' && takesKeys(holder.current)) setOpen(false);
     };
     document.addEventListener('pointerdown', press, true);
     document.addEventListener('keydown', key, true);

@@ -2,6 +2,7 @@
 // they all close the same way (Escape, their own buttons, a backdrop click that both began and
 // ended on the backdrop) and keep the keyboard inside while open.
 import { useEffect, useRef, type ReactNode } from 'react';
+import { takesKeys } from './takesKeys';
 
 export interface DialogProps {
   /** What screen readers announce for the dialog. */
@@ -36,7 +37,7 @@ export function Dialog({ label, onClose, children, className, initialFocus }: Di
     target?.focus();
     // Escape with the focus inside is handled on the panel; this covers the focus left outside.
     const onKey = (event: KeyboardEvent) => {
-      if (event.key !== 'Escape' || event.defaultPrevented || openDialogs[openDialogs.length - 1] !== id) return;
+      if (event.key !== 'Escape' || event.defaultPrevented || openDialogs[openDialogs.length - 1] !== id || !takesKeys(panel.current)) return;
       if (event.target instanceof Node && panel.current?.contains(event.target)) return;
       event.preventDefault();
       close.current();
