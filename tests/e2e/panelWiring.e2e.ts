@@ -158,3 +158,43 @@ test('a secondary click opens the project menu on the project\'s heading only; t
     await context.close();
   }
 }, 90_000);
+
+test('text typed into the settings keeps its "--": the service tags, the daily reminder and a space\'s new name', async () => {
+  const { context, page, errors } = await openWorkspace(app.url, app.newProfile('zeku-wiring-dashes-'));
+  try {
+    // Outside the settings the rule is on: the same typing makes a dash.
+    const compose = page.locator('[data-testid="tasks-panel"] .tasks-compose');
+    await compose.click();
+    await page.keyboard.type('a--b');
+    expect(await compose.inputValue()).toBe('a\u2014b');
+    await compose.fill('');
+
+    await page.getByRole('button', { name: 'Open settings', exact: true }).first().click();
+    const settings = page.locator('.settings-dialog');
+    const section = (name: string) => settings.locator('.settings-nav').getByRole('button', { name, exact: true }).click();
+    const fields: [string, () => Promise<void>, string][] = [
+      ['the cards tag', () => section('Interface'), '[data-service-tag="cards"]'],
+      ['the templates tag', () => section('Interface'), '[data-service-tag="templates"]'],
+      ['the daily reminder', () => section('Daily reminder'), '[data-testid="reminder-field"]'],
+      [
+        'a space name',
+        async () => {
+          await section('Space');
+          await settings.getByRole('button', { name: 'Rename “1”' }).click();
+        },
+        '[role="dialog"] [role="dialog"] input',
+      ],
+    ];
+    for (const [name, reach, selector] of fields) {
+      await reach();
+      const field = page.locator(selector).first();
+      await field.fill('');
+      await field.click();
+      await page.keyboard.type('x--y');
+      expect([name, await field.inputValue()]).toEqual([name, 'x--y']);
+    }
+    expect(errors).toEqual([]);
+  } finally {
+    await context.close();
+  }
+}, 60_000);
