@@ -8,7 +8,10 @@ import type { CalendarView } from './dates';
 
 export const VIEW_TITLES: Readonly<Record<CalendarView, TranslationKey>> = { day: 'day', '3day': '3-days', week: 'week', month: 'month', year: 'year' };
 
-/** At or below this header width the view tabs fold into one button; they also fold where they would not fit. */
+/**
+ * At or below this header width the view tabs fold into one button. The header's width alone
+ * decides, so every view folds at the same window width whatever its title's length.
+ */
 export const TABS_FOLD_WIDTH = 640;
 
 export interface CalendarToolbarProps {
@@ -25,27 +28,18 @@ export interface CalendarToolbarProps {
 }
 
 export function CalendarToolbar({ measured, title, view, views, shelves, toggleShelf, step, goToday, chooseView }: CalendarToolbarProps) {
-  const [language] = useLanguage();
+  useLanguage();
   const [folded, setFolded] = useState(false);
   const bar = useRef<HTMLDivElement>(null);
-  const side = useRef<HTMLDivElement>(null);
-  const tabs = useRef<HTMLDivElement>(null);
-  // The tabs' width as last drawn: while folded they are not there to measure.
-  const tabsWidth = useRef(0);
   useLayoutEffect(() => {
     const box = measured ?? bar.current;
     if (!box || typeof ResizeObserver === 'undefined') return;
-    const decide = () => {
-      if (tabs.current) tabsWidth.current = tabs.current.getBoundingClientRect().width;
-      const room = side.current?.getBoundingClientRect().width ?? Number.POSITIVE_INFINITY;
-      setFolded(box.getBoundingClientRect().width <= TABS_FOLD_WIDTH || tabsWidth.current > room + 0.5);
-    };
+    const decide = () => setFolded(box.getBoundingClientRect().width <= TABS_FOLD_WIDTH);
     decide();
     const observer = new ResizeObserver(decide);
     observer.observe(box);
-    if (side.current) observer.observe(side.current);
     return () => observer.disconnect();
-  }, [measured, views, language]);
+  }, [measured]);
   return (
     <div ref={bar} className="calendar-toolbar" data-testid="calendar-toolbar">
       <div className="calendar-toolbar-side">
@@ -67,7 +61,7 @@ export function CalendarToolbar({ measured, title, view, views, shelves, toggleS
           ›
         </button>
       </div>
-      <div ref={side} className="calendar-toolbar-side end">
+      <div className="calendar-toolbar-side end">
         {folded ? (
           <MenuButton
             label={tr('calendar-view')}
@@ -95,7 +89,7 @@ export function CalendarToolbar({ measured, title, view, views, shelves, toggleS
             }
           </MenuButton>
         ) : (
-          <div ref={tabs} className="calendar-tabs" role="group" aria-label={tr('calendar-view')}>
+          <div className="calendar-tabs" role="group" aria-label={tr('calendar-view')}>
             {views.map((each) => (
               <button key={each} type="button" className="choice" aria-pressed={each === view} onClick={() => chooseView(each)}>
                 {tr(VIEW_TITLES[each])}

@@ -118,3 +118,34 @@ test('a phone held sideways gives the year one-letter weekday headings', async (
     await context.close();
   }
 }, 60_000);
+
+test('the view tabs fold by the header\'s width alone: folded in every view at 640 px, tabs in every view just above', async () => {
+  const profile = app.newProfile('zeku-calendar-fold-');
+  const { context, page, errors } = await openWorkspace(app.url, profile, { clock: MORNING });
+  try {
+    await openCalendarAlone(page);
+    const header = page.getByTestId('scene-header');
+    const folded = () => toolbar(page).getByRole('button', { name: 'Calendar view' }).count();
+    for (const [width, fold] of [[640, 1], [700, 0]] as const) {
+      await page.setViewportSize({ width, height: 820 });
+      await expect.poll(async () => Math.round((await header.boundingBox())!.width)).toBe(width);
+      // Settled before a view is chosen: a press on a button that is going away would open nothing.
+      await expect.poll(() => folded()).toBe(fold);
+      // The calendar's body settles its scroll after a resize, and any scroll closes an open menu.
+      await page.waitForTimeout(300);
+      // The open view last: the helper picks a view that is not the current one (Day at the start).
+      for (const view of ['3 days', 'Week', 'Month', 'Year', 'Day']) {
+        await chooseView(page, view);
+        await expect.poll(async () => [width, view, await folded()]).toEqual([width, view, fold]);
+        if (fold === 0) {
+          // Unfolded, the tabs stand inside the header.
+          const tabs = (await toolbar(page).locator('.calendar-tabs').boundingBox())!;
+          expect([view, tabs.x + tabs.width <= width]).toEqual([view, true]);
+        }
+      }
+    }
+    expect(errors).toEqual([]);
+  } finally {
+    await context.close();
+  }
+}, 60_000);
