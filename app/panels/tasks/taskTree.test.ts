@@ -1,7 +1,7 @@
 import { describe, expect, test } from 'vitest';
 import type { Project, Task } from '../../../core/model';
 import { seededRandom } from '../../../core/testing/seeded';
-import { anythingOpen, buildTaskRows, filterTaskTree, NO_PROJECT_FOCUS, projectTint, SEARCH_ANCESTOR_LEVELS, taskBreadcrumb, toggleAll, type TreeInput } from './taskTree';
+import { anythingOpen, buildTaskRows, filterTaskTree, NO_PROJECT_FOCUS, projectTint, SEARCH_ANCESTOR_LEVELS, taskBreadcrumb, TitleSearch, toggleAll, warmTreeSearch, type TreeInput } from './taskTree';
 import { taskDropMove } from './taskDrop';
 import { stampDate, stampTime, cycleDraftValid } from './taskFormat';
 
@@ -66,6 +66,25 @@ describe('in-place search', () => {
   test('a project whose name matches shows without matching tasks', () => {
     const filter = filterTaskTree(tasks, projects, 'home')!;
     expect(buildTaskRows(input({ filter })).rows.map((r) => r.key)).toEqual(['group:Life', 'project:ph', 'add:ph']);
+  });
+
+  test('engines kept across edits, as the panel keeps them, find renamed and new tasks and drop renamed-away ones', () => {
+    const engines = { tasks: new TitleSearch(), projects: new TitleSearch() };
+    warmTreeSearch(engines, tasks, projects);
+    const matches = (records: Task[]) => {
+      const filter = filterTaskTree(records, projects, 'zebra', engines)!;
+      return [...filter.shown].filter((id) => !filter.dimmed.has(id)).sort();
+    };
+    expect(matches(tasks)).toEqual(['t3']);
+    // The same query again over the next records: Plan renamed into a match, a new match added,
+    // the footnote renamed away from it.
+    const edited = [
+      ...tasks.map((t) => (t.id === 't4' ? { ...t, title: 'Plan zebra' } : t.id === 't3' ? { ...t, title: 'Footnote' } : t)),
+      task('t8', 'New zebra', { order: 3 }),
+    ];
+    expect(matches(edited)).toEqual(['t4', 't8']);
+    // And back: a record array seen before is searched as it is, not as it was last time.
+    expect(matches(tasks)).toEqual(['t3']);
   });
 
   test('a blank query filters nothing', () => {
