@@ -1,7 +1,7 @@
 import { describe, expect, test } from 'vitest';
 import type { Project, Task } from '../../../core/model';
 import { seededRandom } from '../../../core/testing/seeded';
-import { anythingOpen, buildTaskRows, filterTaskTree, NO_PROJECT_FOCUS, projectTint, SEARCH_ANCESTOR_LEVELS, taskBreadcrumb, TitleSearch, toggleAll, warmTreeSearch, type TreeInput } from './taskTree';
+import { anythingOpen, buildTaskRows, filterTaskTree, NO_PROJECT_FOCUS, projectTint, SEARCH_ANCESTOR_LEVELS, taskBreadcrumb, taskContextPage, TitleSearch, toggleAll, warmTreeSearch, type TreeInput } from './taskTree';
 import { taskDropMove } from './taskDrop';
 import { stampDate, stampTime, cycleDraftValid } from './taskFormat';
 
@@ -230,5 +230,22 @@ describe('rows in view', async () => {
   ])('scrolled to %d in a %d px box: rows %d to %d', (top, height, first, last) => {
     expect(total).toBe(3200);
     expect(rowsInView(tops, total, top, height)).toEqual({ first, last });
+  });
+});
+
+describe('where a task opened from a card, the calendar or search goes', () => {
+  // Work: Thesis > Chapter > Footnote zebra; Plan (a leaf); Errand (loose); Old zebra (archived);
+  // Draft with only an archived child; Orphan whose parent is gone.
+  const more = [...tasks, task('t9', 'Draft', { projectId: 'pw', order: 3 }), task('t10', 'Shelved', { projectId: 'pw', parentId: 't9', archivedAt: T }), task('t11', 'Orphan', { projectId: 'ph', parentId: 'gone' })];
+  test.each([
+    ['a task with a live subtask: its own page', 't2', 't2'],
+    ['a subtask without subtasks: its parent\'s page', 't3', 't2'],
+    ['a top-level leaf in a project: the project\'s page', 't4', 'pw'],
+    ['a loose leaf: the page of tasks without a project', 't6', NO_PROJECT_FOCUS],
+    ['a task whose only child is archived: its project\'s page', 't9', 'pw'],
+    ['a subtask whose parent is gone: its project\'s page', 't11', 'ph'],
+    ['an unknown task: nowhere', 'nope', undefined],
+  ])('%s', (_, id, page) => {
+    expect(taskContextPage(more, id)).toBe(page);
   });
 });
