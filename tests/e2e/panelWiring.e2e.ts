@@ -5,7 +5,7 @@ import { expect, test } from 'vitest';
 import type { Page } from 'playwright-core';
 import { useTestApp } from './support/testBuild';
 import { editorText, newNote, openNote, openWorkspace } from './support/workspace';
-import { addTasks, newProject, projectHeading, taskRow } from './support/tasks';
+import { addTasks, newProject, projectHeading, seedTasks, taskRow } from './support/tasks';
 import { pointIn } from './support/pointer';
 
 const app = useTestApp();
@@ -198,3 +198,33 @@ test('text typed into the settings keeps its "--": the service tags, the daily r
     await context.close();
   }
 }, 60_000);
+
+test('a card opened on the board or in the calendar shows its own page when it has subtasks, else its parent\'s page', async () => {
+  const { context, page, errors } = await openWorkspace(app.url, app.newProfile('zeku-wiring-cards-'), { clock: new Date(2026, 2, 5, 10, 0) });
+  try {
+    const panel = page.getByTestId('tasks-panel');
+    // Paint holds the subtask Brushes; Walls, on the board itself, holds Corner.
+    const [paint, walls] = await seedTasks(page, [{ title: 'Paint' }, { title: 'Walls', status: 'doing', onBoard: true, due: '2026-03-05' }]);
+    await seedTasks(page, [
+      { title: 'Brushes', parentId: paint, status: 'doing', onBoard: true, due: '2026-03-05' },
+      { title: 'Corner', parentId: walls },
+    ]);
+    const pageTitle = () => panel.getByLabel('Task title').inputValue();
+    const cases: [string, string, string, string][] = [
+      ['Open kanban', '[data-kanban-task-id]', 'Brushes', 'Paint'],
+      ['Open kanban', '[data-kanban-task-id]', 'Walls', 'Walls'],
+      ['Open calendar', '[data-calendar-task-id]', 'Brushes', 'Paint'],
+      ['Open calendar', '[data-calendar-task-id]', 'Walls', 'Walls'],
+    ];
+    for (const [view, cardSelector, title, expected] of cases) {
+      await page.getByRole('button', { name: view, exact: true }).click();
+      await page.locator(`main ${cardSelector}`).filter({ hasText: title }).first().click();
+      await expect.poll(async () => [view, title, await pageTitle().catch(() => null)]).toEqual([view, title, expected]);
+      await panel.getByRole('button', { name: 'Up one level' }).click();
+      await expect.poll(() => panel.getByLabel('Task title').count()).toBe(0);
+    }
+    expect(errors).toEqual([]);
+  } finally {
+    await context.close();
+  }
+}, 90_000);
