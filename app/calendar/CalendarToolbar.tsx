@@ -9,10 +9,14 @@ import type { CalendarView } from './dates';
 export const VIEW_TITLES: Readonly<Record<CalendarView, TranslationKey>> = { day: 'day', '3day': '3-days', week: 'week', month: 'month', year: 'year' };
 
 /**
- * At or below this header width the view tabs fold into one button. The header's width alone
- * decides, so every view folds at the same window width whatever its title's length.
+ * At or below this header width the view tabs fold into one button. They also fold where the bar
+ * cannot hold them beside the shelf toggles and the navigation at its narrowest; the period title
+ * gives way before the tabs do. Neither depends on the view's title, so every view folds at the
+ * same window width.
  */
 export const TABS_FOLD_WIDTH = 640;
+/** The navigation at its narrowest: both arrows and a shortened title. */
+const NAV_MIN_WIDTH = 160;
 
 export interface CalendarToolbarProps {
   /** The element whose width decides the folding: the scene header, or none for the bar's own row. */
@@ -28,18 +32,27 @@ export interface CalendarToolbarProps {
 }
 
 export function CalendarToolbar({ measured, title, view, views, shelves, toggleShelf, step, goToday, chooseView }: CalendarToolbarProps) {
-  useLanguage();
+  const [language] = useLanguage();
   const [folded, setFolded] = useState(false);
   const bar = useRef<HTMLDivElement>(null);
+  const tabs = useRef<HTMLDivElement>(null);
+  // The tabs' width as last drawn: while folded they are not there to measure.
+  const tabsWidth = useRef(0);
   useLayoutEffect(() => {
     const box = measured ?? bar.current;
-    if (!box || typeof ResizeObserver === 'undefined') return;
-    const decide = () => setFolded(box.getBoundingClientRect().width <= TABS_FOLD_WIDTH);
+    const own = bar.current;
+    if (!box || !own || typeof ResizeObserver === 'undefined') return;
+    const decide = () => {
+      if (tabs.current) tabsWidth.current = tabs.current.getBoundingClientRect().width;
+      const room = own.getBoundingClientRect().width;
+      setFolded(box.getBoundingClientRect().width <= TABS_FOLD_WIDTH || 2 * tabsWidth.current + NAV_MIN_WIDTH > room + 0.5);
+    };
     decide();
     const observer = new ResizeObserver(decide);
     observer.observe(box);
+    observer.observe(own);
     return () => observer.disconnect();
-  }, [measured]);
+  }, [measured, views, language]);
   return (
     <div ref={bar} className="calendar-toolbar" data-testid="calendar-toolbar">
       <div className="calendar-toolbar-side">
@@ -89,7 +102,7 @@ export function CalendarToolbar({ measured, title, view, views, shelves, toggleS
             }
           </MenuButton>
         ) : (
-          <div className="calendar-tabs" role="group" aria-label={tr('calendar-view')}>
+          <div ref={tabs} className="calendar-tabs" role="group" aria-label={tr('calendar-view')}>
             {views.map((each) => (
               <button key={each} type="button" className="choice" aria-pressed={each === view} onClick={() => chooseView(each)}>
                 {tr(VIEW_TITLES[each])}
