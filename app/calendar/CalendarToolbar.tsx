@@ -8,8 +8,15 @@ import type { CalendarView } from './dates';
 
 export const VIEW_TITLES: Readonly<Record<CalendarView, TranslationKey>> = { day: 'day', '3day': '3-days', week: 'week', month: 'month', year: 'year' };
 
-/** At or below this header width the view tabs fold into one button; they also fold where they would not fit. */
+/**
+ * At or below this header width the view tabs fold into one button. They also fold where the bar
+ * cannot hold them beside the shelf toggles and the navigation at its narrowest; the period title
+ * gives way before the tabs do. Neither depends on the view's title, so every view folds at the
+ * same window width.
+ */
 export const TABS_FOLD_WIDTH = 640;
+/** The navigation at its narrowest: both arrows and a shortened title. */
+const NAV_MIN_WIDTH = 160;
 
 export interface CalendarToolbarProps {
   /** The element whose width decides the folding: the scene header, or none for the bar's own row. */
@@ -28,22 +35,22 @@ export function CalendarToolbar({ measured, title, view, views, shelves, toggleS
   const [language] = useLanguage();
   const [folded, setFolded] = useState(false);
   const bar = useRef<HTMLDivElement>(null);
-  const side = useRef<HTMLDivElement>(null);
   const tabs = useRef<HTMLDivElement>(null);
   // The tabs' width as last drawn: while folded they are not there to measure.
   const tabsWidth = useRef(0);
   useLayoutEffect(() => {
     const box = measured ?? bar.current;
-    if (!box || typeof ResizeObserver === 'undefined') return;
+    const own = bar.current;
+    if (!box || !own || typeof ResizeObserver === 'undefined') return;
     const decide = () => {
       if (tabs.current) tabsWidth.current = tabs.current.getBoundingClientRect().width;
-      const room = side.current?.getBoundingClientRect().width ?? Number.POSITIVE_INFINITY;
-      setFolded(box.getBoundingClientRect().width <= TABS_FOLD_WIDTH || tabsWidth.current > room + 0.5);
+      const room = own.getBoundingClientRect().width;
+      setFolded(box.getBoundingClientRect().width <= TABS_FOLD_WIDTH || 2 * tabsWidth.current + NAV_MIN_WIDTH > room + 0.5);
     };
     decide();
     const observer = new ResizeObserver(decide);
     observer.observe(box);
-    if (side.current) observer.observe(side.current);
+    observer.observe(own);
     return () => observer.disconnect();
   }, [measured, views, language]);
   return (
@@ -67,7 +74,7 @@ export function CalendarToolbar({ measured, title, view, views, shelves, toggleS
           ›
         </button>
       </div>
-      <div ref={side} className="calendar-toolbar-side end">
+      <div className="calendar-toolbar-side end">
         {folded ? (
           <MenuButton
             label={tr('calendar-view')}

@@ -6,6 +6,7 @@ import { tr, useLanguage } from '../i18n';
 import { useQuery } from '../panels/hooks';
 import { useShell } from '../panels/shellContext';
 import { Dialog } from '../panels/ui/Dialog';
+import { takesKeys } from '../panels/ui/takesKeys';
 import { SPACE_ID } from '../store';
 import { markDailyReminderShown, shouldShowDailyReminder } from './dailyReminder';
 
@@ -44,6 +45,7 @@ function DailyReminderDialog({ onDismiss }: { onDismiss(): void }) {
   useEffect(() => {
     // Caught before anything beneath sees it: the editor, a list, a button.
     const onKey = (event: KeyboardEvent) => {
+      if (!takesKeys(ok.current)) return;
       if (event.key !== 'Enter' || event.isComposing || event.altKey || event.ctrlKey || event.metaKey || event.shiftKey) return;
       event.preventDefault();
       event.stopImmediatePropagation();

@@ -6,6 +6,7 @@ import { useEffect, useLayoutEffect, useRef, useState } from 'react';
 import type { CalendarDate } from '../../core/model';
 import { localeTag, tr, useLanguage } from '../i18n';
 import { Icon } from '../panels/ui/icons';
+import { takesKeys } from '../panels/ui/takesKeys';
 import { MonthGrid } from './MonthGrid';
 import { useWeekStart } from './useCalendarPrefs';
 import { addMonths, capitalise, formatShortDate, monthName, todayCalendarDate } from './dates';
@@ -103,7 +104,7 @@ function DatePopover({ value, today, anchor, preferAbove, onClose, onChoose }: D
       if (outside(event.target)) close.current();
     };
     const onKey = (event: KeyboardEvent) => {
-      if (event.key !== 'Escape' || event.defaultPrevented) return;
+      if (event.key !== 'Escape' || event.defaultPrevented || !takesKeys(panel.current)) return;
       // Spent here: a menu or dialog beneath keeps standing.
       event.preventDefault();
       event.stopPropagation();

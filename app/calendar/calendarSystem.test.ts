@@ -5,6 +5,7 @@ import {
   calendarViewDates,
   calendarViewTitle,
   formatCalendarLabel,
+  type LabelParts as LabelShape,
   monthGridDatesForSystem,
   sameCalendarMonth,
   shiftCalendarMonth,
@@ -116,4 +117,25 @@ test('Hijri labels and titles follow the platform, and in Latin Kazakh are assem
   expect(calendarViewTitle('month', date, [], 'kk-Latn-KZ', 'hijri')).toBe(`${LATIN_MONTHS[h.month - 1]} ${h.year}`);
   expect(calendarViewTitle('3day', date, dates, 'kk-Latn-KZ', 'hijri')).toBe(`${h.day - 1} ${LATIN_SHORT[h.month - 1]} — ${h.day + 1} ${LATIN_SHORT[h.month - 1]} ${h.year}`);
   expect(calendarViewTitle('month', date, [], 'ru-RU', 'hijri')).toMatch(new RegExp(`^[А-Я][а-я]+ ${h.year}$`));
+});
+
+test('a label asked for in one calendar system is never served from the other', () => {
+  const date = '2026-03-05';
+  const platform = (locale: string, system: 'gregorian' | 'hijri', options: Intl.DateTimeFormatOptions) =>
+    new Intl.DateTimeFormat(system === 'hijri' ? `${locale}-u-ca-islamic` : locale, { ...options, timeZone: 'UTC' }).format(new Date(`${date}T12:00:00Z`));
+  const shapes: [LabelShape, Intl.DateTimeFormatOptions][] = [
+    [{ day: true, month: 'long', year: true }, { day: 'numeric', month: 'long', year: 'numeric' }],
+    [{ weekday: 'long', day: true, month: 'short' }, { weekday: 'long', day: 'numeric', month: 'short' }],
+    [{ month: 'long' }, { month: 'long' }],
+  ];
+  // Back and forth, as a person switching the setting would: each answer is the system's own.
+  for (const locale of ['en-US', 'ru-RU', 'kk-Cyrl-KZ']) {
+    for (const [parts, options] of shapes) {
+      for (const system of ['gregorian', 'hijri', 'gregorian', 'hijri'] as const) {
+        expect([locale, system, formatCalendarLabel(date, locale, system, parts)]).toEqual([locale, system, platform(locale, system, options)]);
+      }
+    }
+  }
+  // And the two systems do give different labels for this date, so the comparison can tell them apart.
+  expect(formatCalendarLabel(date, 'en-US', 'hijri', { month: 'long' })).not.toBe(formatCalendarLabel(date, 'en-US', 'gregorian', { month: 'long' }));
 });

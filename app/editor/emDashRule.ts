@@ -20,15 +20,15 @@ function takesDash(target: EventTarget | null): target is HTMLInputElement | HTM
 }
 
 /**
- * The same rule in every other text field, through one listener on the document. Fields marked
- * `data-no-dash` and everything in the settings dialog's scroll area keep their hyphens.
+ * The same rule in every other text field, through one listener on the document. Fields inside an
+ * element marked `data-no-dash` (such as the whole settings dialog) keep their hyphens.
  */
 export function installEmDashInFields(doc: Document = document): () => void {
   const onInput = (event: Event) => {
     const input = event as InputEvent;
     const field = input.target;
     if (input.inputType !== 'insertText' || input.data !== '-' || !takesDash(field)) return;
-    if (field.closest('[data-no-dash], .settings-scroll')) return;
+    if (field.closest('[data-no-dash]')) return;
     const caret = field.selectionStart ?? 0;
     if (caret !== field.selectionEnd || caret < 2) return;
     const value = field.value;

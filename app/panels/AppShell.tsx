@@ -1,6 +1,6 @@
 // The workspace shell on the desktop: the library, the scene (header and the view's body, with the
 // notes list in the note view) and the right slot, with the overlays above them.
-import { useCallback, useEffect, useMemo, useState } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { RenderFault } from '../testing/renderFault';
 import { workspace } from '../store';
 import { loadEditor } from '../editor/loadEditor';
@@ -52,7 +52,9 @@ export function AppShell() {
     };
   }, []);
 
+  const workspaceElement = useRef<HTMLDivElement>(null);
   useGlobalKeys({
+    workspace: workspaceElement,
     openGlobalSearch: () => nav.openGlobalSearch(''),
     inFocus,
     leaveFocus: () => nav.setFocus(false),
@@ -61,14 +63,14 @@ export function AppShell() {
   return (
     <ShellContext.Provider value={context}>
       {/* Under a storage failure the workspace stays readable but takes no input. */}
-      <div className={inFocus ? 'workspace focus' : 'workspace'} data-testid="workspace" inert={failure !== null}>
+      <div ref={workspaceElement} className={inFocus ? 'workspace focus' : 'workspace'} data-testid="workspace" inert={failure !== null}>
         {showLibrary && (
           <aside className="library-column" data-testid="library-column">
             <Library />
           </aside>
         )}
         <section className="scene">
-          <SceneHeader libraryShown={showLibrary} libraryMounted={Library !== null} onHeaderHost={setHeaderHost} />
+          <SceneHeader libraryShown={showLibrary} libraryMounted={Library !== null} tasksShown={showTasks} onHeaderHost={setHeaderHost} />
           <div className="scene-body">
             {showNotesList && (
               <aside className="notes-column" data-testid="notes-column">

@@ -109,11 +109,13 @@ function ViewSwitcher({ folded }: { folded: boolean }) {
 export interface SceneHeaderProps {
   libraryShown: boolean;
   libraryMounted: boolean;
+  /** Whether the tasks column stands beside the view (neither hidden nor displaced by the outline). */
+  tasksShown: boolean;
   /** Told of the toolbar host as it comes and goes. */
   onHeaderHost?(element: HTMLElement | null): void;
 }
 
-export function SceneHeader({ libraryShown, libraryMounted, onHeaderHost }: SceneHeaderProps) {
+export function SceneHeader({ libraryShown, libraryMounted, tasksShown, onHeaderHost }: SceneHeaderProps) {
   useLanguage();
   const { nav } = useShell();
   const header = useRef<HTMLElement>(null);
@@ -245,8 +247,16 @@ export function SceneHeader({ libraryShown, libraryMounted, onHeaderHost }: Scen
         // A view may place its own toolbar here.
         <div ref={onHeaderHost} className="header-host" />
       )}
-      {!inFocus && mounts.tasks !== null && nav.hiddenPanels.has('tasks') && (
-        <IconButton label={tr('show-right-panel')} title={tr('show-tasks')} onClick={() => nav.showColumn('tasks')}>
+      {/* Also while the outline holds the right slot: the tasks are then one press away, not gone. */}
+      {!inFocus && mounts.tasks !== null && !tasksShown && (
+        <IconButton
+          label={tr('show-right-panel')}
+          title={tr('show-tasks')}
+          onClick={() => {
+            nav.setOutlineOpen(false);
+            nav.showColumn('tasks');
+          }}
+        >
           ‹
         </IconButton>
       )}

@@ -19,6 +19,8 @@ export interface ShellNav {
   readonly hiddenViews: ReadonlySet<OptionalView>;
   readonly noteFilter: NoteFilter;
   setNoteFilter(filter: NoteFilter): void;
+  /** Sets the filter and shows the notes view: a filter or tag chosen in the library. */
+  chooseNoteFilter(filter: NoteFilter): void;
   /** Opens a note and records history; given none it closes the note. */
   selectNote(id: Id | null): void;
   activateNote(id: Id | null, recordHistory: boolean): void;

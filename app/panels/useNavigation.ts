@@ -47,20 +47,54 @@ export function useNavigation({ workspace, windowWidth, openSettings }: Navigati
   current.current = { noteId, history };
   const creating = useRef(new Set<string>());
 
-  const activateNote = useCallback((id: Id | null, record: boolean) => {
-    const open = current.current.noteId;
-    if (record && id !== open) {
-      const next = recordOpening(current.current.history, open, id);
-      current.current.history = next;
-      setHistory(next);
-    }
-    setWikiChooser(null);
-    setOutlineOpen(false);
-    setVersionsOpen(false);
-    current.current.noteId = id;
-    setNoteId(id);
-    if (id) setMainView('note');
+  const showColumn = useCallback((panel: Panel) => {
+    setFocus(false);
+    setHiddenPanels((hidden) => {
+      if (!hidden.has(panel)) return hidden;
+      const next = togglePanel(hidden, panel);
+      writeHiddenPanels(next);
+      return next;
+    });
   }, []);
+
+  const toggleColumn = useCallback((panel: Panel) => {
+    setHiddenPanels((hidden) => {
+      const next = togglePanel(hidden, panel);
+      writeHiddenPanels(next);
+      return next;
+    });
+  }, []);
+
+  const focusTaskPage = useCallback(
+    (page: string | null) => {
+      setTaskShelf(null);
+      setTaskFocusId(page);
+      showColumn('tasks');
+    },
+    [showColumn],
+  );
+
+  const activateNote = useCallback(
+    (id: Id | null, record: boolean) => {
+      const open = current.current.noteId;
+      if (record && id !== open) {
+        const next = recordOpening(current.current.history, open, id);
+        current.current.history = next;
+        setHistory(next);
+      }
+      setWikiChooser(null);
+      setOutlineOpen(false);
+      setVersionsOpen(false);
+      current.current.noteId = id;
+      setNoteId(id);
+      if (!id) return;
+      setMainView('note');
+      // A note that describes a task brings that task's page beside it.
+      const linked = workspace.getNote(id)?.linkedTaskId;
+      if (linked !== undefined && workspace.getTask(linked)) focusTaskPage(linked);
+    },
+    [workspace, focusTaskPage],
+  );
 
   const selectNote = useCallback((id: Id | null) => activateNote(id, true), [activateNote]);
 
@@ -108,6 +142,12 @@ export function useNavigation({ workspace, windowWidth, openSettings }: Navigati
     setOutlineOpen(false);
   }, []);
 
+  // Choosing a filter in the library is asking for notes: the notes view comes up with it.
+  const chooseNoteFilter = useCallback((filter: NoteFilter) => {
+    setNoteFilter(filter);
+    setMainView('note');
+  }, []);
+
   const openRandomNote = useCallback(() => {
     const ids = workspace
       .listNotes()
@@ -122,33 +162,6 @@ export function useNavigation({ workspace, windowWidth, openSettings }: Navigati
     writeDevicePreference(READING_MODE_KEY, String(on));
     setReadingModeState(on);
   }, []);
-
-  const showColumn = useCallback((panel: Panel) => {
-    setFocus(false);
-    setHiddenPanels((hidden) => {
-      if (!hidden.has(panel)) return hidden;
-      const next = togglePanel(hidden, panel);
-      writeHiddenPanels(next);
-      return next;
-    });
-  }, []);
-
-  const toggleColumn = useCallback((panel: Panel) => {
-    setHiddenPanels((hidden) => {
-      const next = togglePanel(hidden, panel);
-      writeHiddenPanels(next);
-      return next;
-    });
-  }, []);
-
-  const focusTaskPage = useCallback(
-    (page: string | null) => {
-      setTaskShelf(null);
-      setTaskFocusId(page);
-      showColumn('tasks');
-    },
-    [showColumn],
-  );
 
   const openTaskContext = useCallback(
     (taskId: Id) => {
@@ -173,6 +186,7 @@ export function useNavigation({ workspace, windowWidth, openSettings }: Navigati
       hiddenViews,
       noteFilter,
       setNoteFilter,
+      chooseNoteFilter,
       selectNote,
       activateNote,
       navigateNoteHistory,
@@ -218,7 +232,7 @@ export function useNavigation({ workspace, windowWidth, openSettings }: Navigati
       openTaskContext,
       openProject,
     }),
-    [noteId, mainView, hiddenViews, noteFilter, selectNote, activateNote, navigateNoteHistory, history, openWikiTarget, changeMainView,
+    [noteId, mainView, hiddenViews, noteFilter, chooseNoteFilter, selectNote, activateNote, navigateNoteHistory, history, openWikiTarget, changeMainView,
       openRandomNote, globalSearch, wikiChooser, templateChooserOpen, hiddenPanels, showColumn, toggleColumn, focus, outlineOpen, versionsOpen, readingMode,
       setReadingMode, openSettings, taskFocusId, taskShelf, openTaskContext, openProject],
   );

@@ -118,3 +118,36 @@ test('a phone held sideways gives the year one-letter weekday headings', async (
     await context.close();
   }
 }, 60_000);
+
+test('the view tabs fold at the same window width in every view: folded at a 640 px header, tabs in a wide one, one or the other in all views between', async () => {
+  const profile = app.newProfile('zeku-calendar-fold-');
+  const { context, page, errors } = await openWorkspace(app.url, profile, { clock: MORNING });
+  try {
+    await openCalendarAlone(page);
+    const header = page.getByTestId('scene-header');
+    const folded = () => toolbar(page).getByRole('button', { name: 'Calendar view' }).count();
+    // Between the two ends the state is the bar's to decide, but the same for every view.
+    for (const [width, wanted] of [[640, 1], [760, null], [1000, 0]] as const) {
+      await page.setViewportSize({ width, height: 820 });
+      await expect.poll(async () => Math.round((await header.boundingBox())!.width)).toBe(width);
+      // Settled before a view is chosen: a press on a button that is going away would open nothing.
+      if (wanted !== null) await expect.poll(() => folded()).toBe(wanted);
+      // The calendar's body settles its scroll after a resize, and any scroll closes an open menu.
+      await page.waitForTimeout(300);
+      const fold = wanted ?? (await folded());
+      // Day, the open view at each start, comes last: the helper picks a view that is not the current one.
+      for (const view of ['3 days', 'Week', 'Month', 'Year', 'Day']) {
+        await chooseView(page, view);
+        await expect.poll(async () => [width, view, await folded()]).toEqual([width, view, fold]);
+        if (fold === 0) {
+          // Unfolded, the tabs stand inside the header.
+          const tabs = (await toolbar(page).locator('.calendar-tabs').boundingBox())!;
+          expect([view, tabs.x + tabs.width <= width]).toEqual([view, true]);
+        }
+      }
+    }
+    expect(errors).toEqual([]);
+  } finally {
+    await context.close();
+  }
+}, 60_000);

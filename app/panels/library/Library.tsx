@@ -96,7 +96,7 @@ export function Library() {
         className={sameFilter(f, filter) ? 'filter-row selected' : 'filter-row'}
         aria-current={sameFilter(f, filter) ? 'true' : undefined}
         data-note-drop={zone ?? undefined}
-        onClick={() => nav.setNoteFilter(f)}
+        onClick={() => nav.chooseNoteFilter(f)}
         {...extra}
       >
         <span className="filter-name">{tr(key)}</span>
@@ -150,7 +150,7 @@ export function Library() {
                 onToggle={() => toggle(node.path)}
                 onSelect={() => {
                   if (node.children.length > 0) toggle(node.path);
-                  nav.setNoteFilter({ kind: 'tag', path: node.path });
+                  nav.chooseNoteFilter({ kind: 'tag', path: node.path });
                 }}
                 onStartRename={() => {
                   if (!isReserved(node.path)) setRenaming(node.path);

@@ -101,7 +101,8 @@ export function SettingsDialog({ onClose, section, setSection }: SettingsDialogP
           ×
         </button>
       </header>
-      <div className="settings-body">
+      {/* Names, tags and reminders are typed as meant: no field in here takes the em-dash rule. */}
+      <div className="settings-body" data-no-dash="">
         <nav className="settings-nav" aria-label={tr('settings-sections')}>
           {offered.map((id) => (
             <button key={id} type="button" aria-pressed={id === shown} className="settings-nav-item" onClick={() => setSection(id)}>

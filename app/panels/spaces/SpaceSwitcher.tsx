@@ -9,6 +9,7 @@ import { createVaultSpace } from '../../spaceActions';
 import { activeSpace, activeSpaceId, listSpaces, switchSpace } from '../../spaces';
 import { Dialog } from '../ui/Dialog';
 import { useFocusReturn } from '../ui/focusReturn';
+import { takesKeys } from '../ui/takesKeys';
 
 function CreateSpaceDialog({ onClose }: { onClose(): void }) {
   const [name, setName] = useState('');
@@ -89,7 +90,7 @@ export function SpaceSwitcher() {
       if (!(event.target instanceof Node) || !holder.current?.contains(event.target)) setOpen(false);
     };
     const key = (event: KeyboardEvent) => {
-      if (event.key === 'Escape') setOpen(false);
+      if (event.key === 'Escape' && takesKeys(holder.current)) setOpen(false);
     };
     document.addEventListener('pointerdown', press, true);
     document.addEventListener('keydown', key, true);

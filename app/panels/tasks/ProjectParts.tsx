@@ -110,10 +110,19 @@ export function NameField({ initial, placeholder, onDone }: { initial: string; p
   );
 }
 
-export function ProjectGroupHeader({ name, folded, top, onToggle }: { name: string; folded: boolean; top: number; onToggle(name: string): void }) {
+export interface ProjectGroupHeaderProps {
+  name: string;
+  folded: boolean;
+  top: number;
+  /** Whether its name is a field (asked for from its menu). */
+  renaming: boolean;
+  onToggle(name: string): void;
+  onMenu(name: string, x: number, y: number): void;
+  onRenameEnd(): void;
+}
+
+export function ProjectGroupHeader({ name, folded, top, renaming, onToggle, onMenu, onRenameEnd }: ProjectGroupHeaderProps) {
   const { workspace } = useShell();
-  const [menu, setMenu] = useState<{ left: number; top: number } | null>(null);
-  const [renaming, setRenaming] = useState(false);
   return (
     <div
       className="project-group"
@@ -126,7 +135,7 @@ export function ProjectGroupHeader({ name, folded, top, onToggle }: { name: stri
       }}
       onContextMenu={(event) => {
         event.preventDefault();
-        setMenu({ left: Math.min(event.clientX, window.innerWidth - 220), top: event.clientY });
+        onMenu(name, event.clientX, event.clientY);
       }}
     >
       <span className="disclosure" aria-hidden="true">
@@ -137,7 +146,7 @@ export function ProjectGroupHeader({ name, folded, top, onToggle }: { name: stri
           initial={name}
           placeholder={tr('project-group-name')}
           onDone={(next) => {
-            setRenaming(false);
+            onRenameEnd();
             if (next !== null && next !== '' && next !== name) workspace.renameProjectGroup(name, next);
           }}
         />
@@ -147,27 +156,35 @@ export function ProjectGroupHeader({ name, folded, top, onToggle }: { name: stri
         </span>
       )}
       <span className="group-rule" />
-      {menu && (
-        <Menu label={name} onClose={() => setMenu(null)} position={menu}>
-          <MenuItem
-            onSelect={() => {
-              setMenu(null);
-              setRenaming(true);
-            }}
-          >
-            {tr('rename')}
-          </MenuItem>
-          <MenuItem
-            onSelect={() => {
-              setMenu(null);
-              workspace.removeProjectGroup(name);
-            }}
-          >
-            {tr('remove-project-group')}
-          </MenuItem>
-        </Menu>
-      )}
     </div>
+  );
+}
+
+/**
+ * A group's menu. It is drawn by the panel, outside the tree: a row and the scrolled tree contain
+ * their own painting, which would clip a menu inside them or place it off its pointer.
+ */
+export function ProjectGroupMenu({ name, position, onRename, onClose }: { name: string; position: { left: number; top: number }; onRename(): void; onClose(): void }) {
+  const { workspace } = useShell();
+  return (
+    <Menu label={name} onClose={onClose} position={{ left: Math.min(position.left, window.innerWidth - 220), top: position.top }}>
+      <MenuItem
+        onSelect={() => {
+          onClose();
+          onRename();
+        }}
+      >
+        {tr('rename')}
+      </MenuItem>
+      <MenuItem
+        onSelect={() => {
+          onClose();
+          workspace.removeProjectGroup(name);
+        }}
+      >
+        {tr('remove-project-group')}
+      </MenuItem>
+    </Menu>
   );
 }
 

@@ -8,7 +8,7 @@ import { cardUnderPointer } from '../drag/dragDom';
 import { useTreeDrag } from '../drag/useTreeDrag';
 import { useScrollView } from '../notes/useVirtualRows';
 import { useShell } from '../shellContext';
-import { NewProjectDialog, ProjectContextMenu, ProjectDialog, ProjectGroupHeader, ProjectGroupSeam, ProjectHeading } from './ProjectParts';
+import { NewProjectDialog, ProjectContextMenu, ProjectDialog, ProjectGroupHeader, ProjectGroupMenu, ProjectGroupSeam, ProjectHeading } from './ProjectParts';
 import { TaskContextMenu, taskMenuPlace } from './TaskContextMenu';
 import { TaskPageHeader } from './TaskPageHeader';
 import { TaskRow } from './TaskRow';
@@ -99,6 +99,9 @@ function TaskColumn() {
   );
   const openTaskMenu = useCallback((id: string, x: number, y: number) => setTaskMenu({ id, ...taskMenuPlace(x, y) }), []);
   const openProjectMenu = useCallback((id: string, x: number, y: number) => setProjectMenu({ id, ...taskMenuPlace(x, y) }), []);
+  const [groupMenu, setGroupMenu] = useState<{ name: string; left: number; top: number } | null>(null);
+  const [renamingGroup, setRenamingGroup] = useState<string | null>(null);
+  const openGroupMenu = useCallback((name: string, left: number, top: number) => setGroupMenu({ name, left, top }), []);
 
   const dropOnTask = (dragged: string, target: DropTarget) => {
     const onto = forest.byId.get(target.id);
@@ -204,7 +207,18 @@ function TaskColumn() {
         />,
       );
     } else if (row.kind === 'group') {
-      rows.push(<ProjectGroupHeader key={row.key} name={row.name} folded={row.folded} top={top} onToggle={toggleGroup} />);
+      rows.push(
+        <ProjectGroupHeader
+          key={row.key}
+          name={row.name}
+          folded={row.folded}
+          top={top}
+          renaming={renamingGroup === row.name}
+          onToggle={toggleGroup}
+          onMenu={openGroupMenu}
+          onRenameEnd={() => setRenamingGroup(null)}
+        />,
+      );
     } else if (row.kind === 'seam') {
       if (!touchScreen || seamAsked === row.projectId)
         rows.push(<ProjectGroupSeam key={row.key} projectId={row.projectId} top={top} asked={seamAsked === row.projectId} onNamingEnd={() => setSeamAsked(null)} />);
@@ -303,6 +317,9 @@ function TaskColumn() {
           onStartGroup={touchScreen ? () => setSeamAsked(projectMenu.id) : undefined}
           onClose={() => setProjectMenu(null)}
         />
+      )}
+      {groupMenu && (
+        <ProjectGroupMenu name={groupMenu.name} position={groupMenu} onRename={() => setRenamingGroup(groupMenu.name)} onClose={() => setGroupMenu(null)} />
       )}
       {editing && <ProjectDialog project={editing} touchScreen={touchScreen} onClose={() => setEditedProject(null)} />}
       {newProject && <NewProjectDialog onClose={() => setNewProject(false)} />}

@@ -1,7 +1,7 @@
 import { describe, expect, test } from 'vitest';
 import type { Project, Task } from '../../../core/model';
 import { seededRandom } from '../../../core/testing/seeded';
-import { anythingOpen, buildTaskRows, filterTaskTree, NO_PROJECT_FOCUS, projectTint, SEARCH_ANCESTOR_LEVELS, taskBreadcrumb, toggleAll, type TreeInput } from './taskTree';
+import { anythingOpen, buildTaskRows, filterTaskTree, NO_PROJECT_FOCUS, projectTint, SEARCH_ANCESTOR_LEVELS, taskBreadcrumb, taskContextPage, TitleSearch, toggleAll, warmTreeSearch, type TreeInput } from './taskTree';
 import { taskDropMove } from './taskDrop';
 import { stampDate, stampTime, cycleDraftValid } from './taskFormat';
 
@@ -66,6 +66,25 @@ describe('in-place search', () => {
   test('a project whose name matches shows without matching tasks', () => {
     const filter = filterTaskTree(tasks, projects, 'home')!;
     expect(buildTaskRows(input({ filter })).rows.map((r) => r.key)).toEqual(['group:Life', 'project:ph', 'add:ph']);
+  });
+
+  test('engines kept across edits, as the panel keeps them, find renamed and new tasks and drop renamed-away ones', () => {
+    const engines = { tasks: new TitleSearch(), projects: new TitleSearch() };
+    warmTreeSearch(engines, tasks, projects);
+    const matches = (records: Task[]) => {
+      const filter = filterTaskTree(records, projects, 'zebra', engines)!;
+      return [...filter.shown].filter((id) => !filter.dimmed.has(id)).sort();
+    };
+    expect(matches(tasks)).toEqual(['t3']);
+    // The same query again over the next records: Plan renamed into a match, a new match added,
+    // the footnote renamed away from it.
+    const edited = [
+      ...tasks.map((t) => (t.id === 't4' ? { ...t, title: 'Plan zebra' } : t.id === 't3' ? { ...t, title: 'Footnote' } : t)),
+      task('t8', 'New zebra', { order: 3 }),
+    ];
+    expect(matches(edited)).toEqual(['t4', 't8']);
+    // And back: a record array seen before is searched as it is, not as it was last time.
+    expect(matches(tasks)).toEqual(['t3']);
   });
 
   test('a blank query filters nothing', () => {
@@ -211,5 +230,22 @@ describe('rows in view', async () => {
   ])('scrolled to %d in a %d px box: rows %d to %d', (top, height, first, last) => {
     expect(total).toBe(3200);
     expect(rowsInView(tops, total, top, height)).toEqual({ first, last });
+  });
+});
+
+describe('where a task opened from a card, the calendar or search goes', () => {
+  // Work: Thesis > Chapter > Footnote zebra; Plan (a leaf); Errand (loose); Old zebra (archived);
+  // Draft with only an archived child; Orphan whose parent is gone.
+  const more = [...tasks, task('t9', 'Draft', { projectId: 'pw', order: 3 }), task('t10', 'Shelved', { projectId: 'pw', parentId: 't9', archivedAt: T }), task('t11', 'Orphan', { projectId: 'ph', parentId: 'gone' })];
+  test.each([
+    ['a task with a live subtask: its own page', 't2', 't2'],
+    ['a subtask without subtasks: its parent\'s page', 't3', 't2'],
+    ['a top-level leaf in a project: the project\'s page', 't4', 'pw'],
+    ['a loose leaf: the page of tasks without a project', 't6', NO_PROJECT_FOCUS],
+    ['a task whose only child is archived: its project\'s page', 't9', 'pw'],
+    ['a subtask whose parent is gone: its project\'s page', 't11', 'ph'],
+    ['an unknown task: nowhere', 'nope', undefined],
+  ])('%s', (_, id, page) => {
+    expect(taskContextPage(more, id)).toBe(page);
   });
 });

@@ -4,6 +4,7 @@
 // control that opened them.
 import { useEffect, useRef, type ReactNode } from 'react';
 import { useFocusReturn } from './focusReturn';
+import { takesKeys } from './takesKeys';
 
 export interface DialogProps {
   /** What screen readers announce for the dialog. */
@@ -38,7 +39,7 @@ export function Dialog({ label, onClose, children, className, initialFocus }: Di
     target?.focus();
     // Escape with the focus inside is handled on the panel; this covers the focus left outside.
     const onKey = (event: KeyboardEvent) => {
-      if (event.key !== 'Escape' || event.defaultPrevented || openDialogs[openDialogs.length - 1] !== id) return;
+      if (event.key !== 'Escape' || event.defaultPrevented || openDialogs[openDialogs.length - 1] !== id || !takesKeys(panel.current)) return;
       if (event.target instanceof Node && panel.current?.contains(event.target)) return;
       event.preventDefault();
       close.current();

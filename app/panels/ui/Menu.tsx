@@ -3,6 +3,7 @@
 // that opened it. Every menu and its opening button come from here.
 import { useEffect, useRef, useState, type ReactNode } from 'react';
 import { useFocusReturn } from './focusReturn';
+import { takesKeys } from './takesKeys';
 
 export interface MenuProps {
   label: string;
@@ -33,7 +34,7 @@ export function Menu({ label, onClose, children, className, position, anchor }: 
       if (!(event.target instanceof Node && list.current?.contains(event.target))) close.current();
     };
     const onKey = (event: KeyboardEvent) => {
-      if (event.key !== 'Escape' || event.defaultPrevented) return;
+      if (event.key !== 'Escape' || event.defaultPrevented || !takesKeys(list.current)) return;
       // The key is spent here, so a dialog or focus mode beneath does not also react to it.
       event.preventDefault();
       close.current();

@@ -16,6 +16,8 @@ export const TEST_SHELL_BINARY = resolve('build/shell-e2e/zeku');
 
 /** The WebDriver code of the Enter key. */
 export const ENTER_KEY = '\uE007';
+/** The WebDriver code of the left Control key. */
+export const CONTROL_KEY = '\uE009';
 
 async function freePort(): Promise<number> {
   return new Promise((resolvePort, reject) => {
@@ -376,6 +378,17 @@ export class ShellSession {
   /** Types into the element as a keyboard would; a line break is a press of Enter. */
   async type(selector: string, text: string): Promise<void> {
     await request(this.url(`/element/${await this.find(selector)}/value`), 'POST', { text: text.replaceAll('\n', ENTER_KEY) });
+  }
+
+  /**
+   * Presses the keys together and lets them go in reverse order, as a person's chord would, into
+   * whatever has the focus (WebDriver key codes, such as CONTROL_KEY, or plain characters).
+   */
+  async pressChord(...keys: string[]): Promise<void> {
+    const down = keys.map((value) => ({ type: 'keyDown', value }));
+    const up = [...keys].reverse().map((value) => ({ type: 'keyUp', value }));
+    await request(this.url('/actions'), 'POST', { actions: [{ type: 'key', id: 'keyboard', actions: [...down, ...up] }] });
+    await request(this.url('/actions'), 'DELETE', undefined);
   }
 
   /** A PNG picture of the window's web view, base64-encoded. */
