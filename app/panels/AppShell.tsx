@@ -70,7 +70,7 @@ export function AppShell() {
           </aside>
         )}
         <section className="scene">
-          <SceneHeader libraryShown={showLibrary} libraryMounted={Library !== null} tasksShown={showTasks} onHeaderHost={setHeaderHost} />
+          <SceneHeader libraryShown={showLibrary} libraryMounted={Library !== null} outlineShown={showOutline} onHeaderHost={setHeaderHost} />
           <div className="scene-body">
             {showNotesList && (
               <aside className="notes-column" data-testid="notes-column">

@@ -109,13 +109,13 @@ function ViewSwitcher({ folded }: { folded: boolean }) {
 export interface SceneHeaderProps {
   libraryShown: boolean;
   libraryMounted: boolean;
-  /** Whether the tasks column stands beside the view (neither hidden nor displaced by the outline). */
-  tasksShown: boolean;
+  /** Whether the outline holds the right slot: the tasks arrow would then bring back nothing. */
+  outlineShown: boolean;
   /** Told of the toolbar host as it comes and goes. */
   onHeaderHost?(element: HTMLElement | null): void;
 }
 
-export function SceneHeader({ libraryShown, libraryMounted, tasksShown, onHeaderHost }: SceneHeaderProps) {
+export function SceneHeader({ libraryShown, libraryMounted, outlineShown, onHeaderHost }: SceneHeaderProps) {
   useLanguage();
   const { nav } = useShell();
   const header = useRef<HTMLElement>(null);
@@ -247,16 +247,8 @@ export function SceneHeader({ libraryShown, libraryMounted, tasksShown, onHeader
         // A view may place its own toolbar here.
         <div ref={onHeaderHost} className="header-host" />
       )}
-      {/* Also while the outline holds the right slot: the tasks are then one press away, not gone. */}
-      {!inFocus && mounts.tasks !== null && !tasksShown && (
-        <IconButton
-          label={tr('show-right-panel')}
-          title={tr('show-tasks')}
-          onClick={() => {
-            nav.setOutlineOpen(false);
-            nav.showColumn('tasks');
-          }}
-        >
+      {!inFocus && !outlineShown && mounts.tasks !== null && nav.hiddenPanels.has('tasks') && (
+        <IconButton label={tr('show-right-panel')} title={tr('show-tasks')} onClick={() => nav.showColumn('tasks')}>
           ‹
         </IconButton>
       )}

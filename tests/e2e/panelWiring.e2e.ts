@@ -1,6 +1,6 @@
 // How the panels hand the person on to one another: a library choice brings up the notes, an opened
-// note brings up its task, the tasks arrow stays reachable beside the outline, and the project and
-// group menus open and close where they should.
+// note brings up its task, the tasks arrow steps aside while the outline holds the right slot, and the
+// project and group menus open and close where they should.
 import { expect, test } from 'vitest';
 import type { Page } from 'playwright-core';
 import { useTestApp } from './support/testBuild';
@@ -46,7 +46,7 @@ test('a filter or a tag chosen in the library while the calendar or the board is
   }
 }, 90_000);
 
-test('opening a note linked to a task shows that task\'s page in the tasks column, leaving focus mode; the tasks arrow stays beside the outline', async () => {
+test('opening a note linked to a task shows that task\'s page in the tasks column, leaving focus mode; the tasks arrow steps aside for the outline', async () => {
   const { context, page, errors } = await openWorkspace(app.url, app.newProfile('zeku-wiring-linked-'));
   try {
     const panel = page.getByTestId('tasks-panel');
@@ -77,12 +77,17 @@ test('opening a note linked to a task shows that task\'s page in the tasks colum
     await openNote(page, 'Other');
     expect(await panel.getByRole('button', { name: 'Up one level' }).count()).toBe(0);
 
-    // The outline takes the right slot; the arrow still brings the tasks back.
+    // With the column hidden the arrow offers it back, except while the outline holds the right slot.
     await openNote(page, 'Plan');
+    const arrow = page.getByTestId('scene-header').getByRole('button', { name: 'Show right panel' });
+    await panel.getByRole('button', { name: 'Hide right panel' }).click();
+    await arrow.waitFor();
     await page.getByRole('button', { name: 'Outline', exact: true }).click();
     await page.getByTestId('right-slot').waitFor();
-    expect(await page.getByTestId('tasks-column').count()).toBe(0);
-    await page.getByRole('button', { name: 'Show right panel' }).click();
+    await expect.poll(() => arrow.count()).toBe(0);
+    await page.getByRole('button', { name: 'Outline', exact: true }).click();
+    await expect.poll(() => page.getByTestId('right-slot').count()).toBe(0);
+    await arrow.click();
     await page.getByTestId('tasks-column').waitFor();
     expect(errors).toEqual([]);
   } finally {
@@ -90,7 +95,7 @@ test('opening a note linked to a task shows that task\'s page in the tasks colum
   }
 }, 90_000);
 
-test('a secondary click opens the project menu on the project\'s heading only; the group menu is walked with the arrow keys and closes on Escape, Tab or a choice', async () => {
+test('a secondary click on a project\'s section opens its menu, a task row keeps its own; the group menu closes on any key or a choice', async () => {
   const { context, page, errors } = await openWorkspace(app.url, app.newProfile('zeku-wiring-menus-'));
   try {
     const panel = page.getByTestId('tasks-panel');
@@ -103,21 +108,24 @@ test('a secondary click opens the project menu on the project\'s heading only; t
     await taskRow(page, 'Wash').waitFor();
     const projectMenu = page.getByRole('menu', { name: 'Project name' });
 
-    await projectHeading(page, 'Home').click({ button: 'right' });
-    await projectMenu.waitFor();
-    await page.keyboard.press('Escape');
-    await expect.poll(() => projectMenu.count()).toBe(0);
-    for (const [where, target] of [['a task row', taskRow(page, 'Wash')], ['the add field', add]] as const) {
-      await target.click({ button: 'right' });
-      await page.waitForTimeout(100);
-      expect([where, await projectMenu.count()]).toEqual([where, 0]);
+    const sectionSpots: [string, () => Promise<void>][] = [
+      ['the heading', () => projectHeading(page, 'Home').click({ button: 'right' })],
+      ['the add row\'s margin', async () => {
+        const spot = await pointIn(panel.locator('.project-add').first(), 0.01, 0.5);
+        await page.mouse.click(spot.x, spot.y, { button: 'right' });
+      }],
+    ];
+    for (const [where, press] of sectionSpots) {
+      await press();
+      await expect.poll(async () => [where, await projectMenu.count()]).toEqual([where, 1]);
       await page.keyboard.press('Escape');
+      await expect.poll(() => projectMenu.count()).toBe(0);
     }
-    // The section's own area beside its rows.
-    const addBox = await pointIn(panel.locator('.project-add').first(), 0.98, 0.5);
-    await page.mouse.click(addBox.x, addBox.y, { button: 'right' });
+    // A task row of the section has its own menu.
+    await taskRow(page, 'Wash').click({ button: 'right' });
     await page.waitForTimeout(100);
     expect(await projectMenu.count()).toBe(0);
+    await page.keyboard.press('Escape');
 
     // A group over Work.
     const seam = panel.locator('.project-seam').nth(1);
@@ -131,23 +139,15 @@ test('a secondary click opens the project menu on the project\'s heading only; t
     const groupMenu = page.getByRole('menu', { name: 'Life' });
     const focusedItem = () => page.evaluate(() => document.activeElement?.textContent ?? '');
 
-    await group.click({ button: 'right' });
-    await groupMenu.waitFor();
-    expect(await focusedItem()).toBe('Rename');
-    await page.keyboard.press('ArrowDown');
-    expect([await groupMenu.count(), await focusedItem()]).toEqual([1, 'Remove group']);
-    await page.keyboard.press('ArrowUp');
-    expect([await groupMenu.count(), await focusedItem()]).toEqual([1, 'Rename']);
-    await page.keyboard.press('Shift');
-    await page.keyboard.press('x');
-    expect(await groupMenu.count()).toBe(1);
-    await page.keyboard.press('Escape');
-    await expect.poll(() => groupMenu.count()).toBe(0);
-
-    await group.click({ button: 'right' });
-    await groupMenu.waitFor();
-    await page.keyboard.press('Tab');
-    await expect.poll(() => groupMenu.count()).toBe(0);
+    for (const key of ['ArrowDown', 'x', 'Tab', 'Escape']) {
+      await group.click({ button: 'right' });
+      await groupMenu.waitFor();
+      expect(await focusedItem()).toBe('Rename');
+      await page.keyboard.press('Shift');
+      expect([key, await groupMenu.count()]).toEqual([key, 1]);
+      await page.keyboard.press(key);
+      await expect.poll(async () => [key, await groupMenu.count()]).toEqual([key, 0]);
+    }
 
     await group.click({ button: 'right' });
     await groupMenu.getByRole('menuitem', { name: 'Rename' }).click();

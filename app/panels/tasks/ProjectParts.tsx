@@ -167,7 +167,7 @@ export function ProjectGroupHeader({ name, folded, top, renaming, onToggle, onMe
 export function ProjectGroupMenu({ name, position, onRename, onClose }: { name: string; position: { left: number; top: number }; onRename(): void; onClose(): void }) {
   const { workspace } = useShell();
   return (
-    <Menu label={name} onClose={onClose} position={{ left: Math.min(position.left, window.innerWidth - 220), top: position.top }}>
+    <Menu label={name} onClose={onClose} closeOnAnyKey position={{ left: Math.min(position.left, window.innerWidth - 220), top: position.top }}>
       <MenuItem
         onSelect={() => {
           onClose();

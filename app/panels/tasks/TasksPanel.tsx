@@ -223,7 +223,7 @@ function TaskColumn() {
       if (!touchScreen || seamAsked === row.projectId)
         rows.push(<ProjectGroupSeam key={row.key} projectId={row.projectId} top={top} asked={seamAsked === row.projectId} onNamingEnd={() => setSeamAsked(null)} />);
     } else if (row.kind === 'add') {
-      rows.push(<ProjectAddField key={row.key} projectId={row.projectId} top={top} />);
+      rows.push(<ProjectAddField key={row.key} projectId={row.projectId} top={top} onMenu={openProjectMenu} />);
     } else {
       rows.push(
         <div key={row.key} className="tree-label" style={{ top }}>
@@ -327,11 +327,21 @@ function TaskColumn() {
   );
 }
 
-function ProjectAddField({ projectId, top }: { projectId: string; top: number }) {
+function ProjectAddField({ projectId, top, onMenu }: { projectId: string; top: number; onMenu(id: string, x: number, y: number): void }) {
   const { workspace } = useShell();
   const [text, setText] = useState('');
   return (
-    <div className="project-add" style={{ top }} data-project-drop={projectId}>
+    <div
+      className="project-add"
+      style={{ top }}
+      data-project-drop={projectId}
+      // The section's own area belongs to the project; the field itself keeps the text menu.
+      onContextMenu={(event) => {
+        if (event.target instanceof HTMLInputElement) return;
+        event.preventDefault();
+        onMenu(projectId, event.clientX, event.clientY);
+      }}
+    >
       <input
         className="borderless"
         value={text}

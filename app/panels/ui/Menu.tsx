@@ -14,11 +14,16 @@ export interface MenuProps {
   position?: { left: number; top: number };
   /** Presses on this element do not count as outside (the button that toggles the menu). */
   anchor?: React.RefObject<HTMLElement | null>;
+  /** Any key but the ones that choose the focused item closes it (menus opened by a pointer only). */
+  closeOnAnyKey?: boolean;
 }
+
+/** Keys that choose the focused item, and bare modifiers, which are no key press of their own. */
+const KEEPS_OPEN = new Set(['Enter', ' ', 'Shift', 'Control', 'Alt', 'Meta', 'AltGraph']);
 
 const ITEM = '[role^="menuitem"]:not([disabled]):not([aria-disabled="true"])';
 
-export function Menu({ label, onClose, children, className, position, anchor }: MenuProps) {
+export function Menu({ label, onClose, children, className, position, anchor, closeOnAnyKey = false }: MenuProps) {
   const list = useRef<HTMLDivElement>(null);
   const close = useRef(onClose);
   close.current = onClose;
@@ -34,7 +39,8 @@ export function Menu({ label, onClose, children, className, position, anchor }: 
       if (!(event.target instanceof Node && list.current?.contains(event.target))) close.current();
     };
     const onKey = (event: KeyboardEvent) => {
-      if (event.key !== 'Escape' || event.defaultPrevented || !takesKeys(list.current)) return;
+      const closing = event.key === 'Escape' || (closeOnAnyKey && !KEEPS_OPEN.has(event.key));
+      if (!closing || event.defaultPrevented || !takesKeys(list.current)) return;
       // The key is spent here, so a dialog or focus mode beneath does not also react to it.
       event.preventDefault();
       close.current();
@@ -50,7 +56,7 @@ export function Menu({ label, onClose, children, className, position, anchor }: 
       document.removeEventListener('scroll', onScroll, true);
       document.removeEventListener('keydown', onKey, true);
     };
-  }, [anchor]);
+  }, [anchor, closeOnAnyKey]);
 
   const onKeyDown = (event: React.KeyboardEvent) => {
     const items = [...(list.current?.querySelectorAll<HTMLElement>(ITEM) ?? [])];
