@@ -179,6 +179,9 @@ export async function deleteSpaceCompletely(id: string): Promise<boolean> {
     // Positions of documents that are about to go would otherwise linger on this device.
     await forgetSpaceSync(id, [...workspace.notes.keys()]);
     await closeAllPersistence();
+  } else {
+    // Its notes are not loaded here: its plain names and its root still go.
+    await forgetSpaceSync(id, []);
   }
   await closeSearchIndex();
   return deleteSpace(id);

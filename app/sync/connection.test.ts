@@ -550,3 +550,65 @@ describe('a refused catch-up read', () => {
     }
   });
 });
+
+describe('liveness and durability', () => {
+  it('every message refreshes liveness: a socket that keeps answering is never taken for dead', async () => {
+    let now = 10 ** 12;
+    const a = dev(0, { name: fresh(), env: { now: () => now, setInterval: () => 0, clearInterval: () => undefined } });
+    await until(() => a.connection.status === 'online');
+    for (let beat = 0; beat < 4; beat += 1) {
+      now += 40_000;
+      const pongs = a.received.filter((m) => m.t === 'pong').length;
+      a.connection.beat();
+      expect(a.connection.status).toBe('online');
+      await until(() => a.received.filter((m) => m.t === 'pong').length > pongs, 5000, 'pong');
+    }
+    expect(a.statuses).toEqual(['connecting', 'online']);
+  });
+
+  /** A store whose barrier can be held shut, as a slow disk would. */
+  function slowStore() {
+    const waiting: Array<() => void> = [];
+    const store = {
+      held: false,
+      durable: () => (store.held ? new Promise<void>((resolve) => waiting.push(resolve)) : Promise.resolve()),
+      release() {
+        store.held = false;
+        for (const resolve of waiting.splice(0)) resolve();
+      },
+    };
+    return store;
+  }
+
+  it.each(['a catch-up', 'a live update', 'its own acknowledged edit'])('after %s the cursor moves only once the local store is durable', async (kind) => {
+    const name = fresh();
+    const a = dev(0, { name });
+    await typeAcknowledged(a, ['one ', 'two ', 'three ']);
+    const store = slowStore();
+    store.held = kind === 'a catch-up';
+    const b = dev(1, { name, durable: store.durable });
+    if (kind === 'a catch-up') {
+      await until(() => b.text() === 'one two three ', 5000, 'applied');
+    } else {
+      await until(() => b.text() === 'one two three ' && b.received.some((m) => m.t === 'ack'), 5000, 'caught up');
+      await b.connection.whenIdle();
+      store.held = true;
+      if (kind === 'a live update') {
+        await typeAcknowledged(a, ['four']);
+        await until(() => b.text() === 'one two three four', 5000, 'applied');
+      } else {
+        const acks = b.received.filter((m) => m.t === 'ack').length;
+        type(b, 'mine');
+        await until(() => b.received.filter((m) => m.t === 'ack').length > acks, 5000, 'acknowledged');
+      }
+    }
+    const before = b.connection.cursor(name);
+    const stored = () => (JSON.parse(localStorage.getItem(syncClockStorageKey(server.url, TOKENS[1]!)) ?? '{}') as Record<string, number>)[name] ?? 0;
+    await new Promise((r) => setTimeout(r, 200));
+    expect(b.connection.cursor(name)).toBe(before);
+    expect(stored()).toBe(before);
+    store.release();
+    await until(() => b.connection.cursor(name) > before, 5000, 'the cursor after the barrier');
+    expect(stored()).toBe(b.connection.cursor(name));
+  });
+});
