@@ -587,11 +587,14 @@ describe('liveness and durability', () => {
     const store = slowStore();
     store.held = kind === 'a catch-up';
     const b = dev(1, { name, durable: store.durable });
+    // The cursor as it was before the change arrived.
+    let before = 0;
     if (kind === 'a catch-up') {
       await until(() => b.text() === 'one two three ', 5000, 'applied');
     } else {
       await until(() => b.text() === 'one two three ' && b.received.some((m) => m.t === 'ack'), 5000, 'caught up');
       await b.connection.whenIdle();
+      before = b.connection.cursor(name);
       store.held = true;
       if (kind === 'a live update') {
         await typeAcknowledged(a, ['four']);
@@ -602,7 +605,6 @@ describe('liveness and durability', () => {
         await until(() => b.received.filter((m) => m.t === 'ack').length > acks, 5000, 'acknowledged');
       }
     }
-    const before = b.connection.cursor(name);
     const stored = () => (JSON.parse(localStorage.getItem(syncClockStorageKey(server.url, TOKENS[1]!)) ?? '{}') as Record<string, number>)[name] ?? 0;
     await new Promise((r) => setTimeout(r, 200));
     expect(b.connection.cursor(name)).toBe(before);
