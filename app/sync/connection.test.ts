@@ -372,7 +372,8 @@ describe('a catch-up sent in pages', () => {
     expect(fold).toBeGreaterThan(lastPage);
     expect(b.timeline[fold]!.message.clock).toBe(pages.at(-1)!.message.clock);
     expect(b.text()).toBe(words.join(''));
-    expect(b.connection.cursor(name)).toBe(a.connection.cursor(name));
+    // Its whole-state upload after the catch-up is acknowledged after the fold was sent.
+    await until(() => b.connection.cursor(name) === a.connection.cursor(name) && b.connection.cursor(name) > words.length, 5000, 'cursors meet');
   });
 
   it('a socket lost between pages resumes after the last page applied, however far its own acks went', async () => {
