@@ -428,9 +428,13 @@ describe('entries that do not apply', () => {
     const name = fresh();
     const a = dev(0, { name });
     await typeAcknowledged(a, ['one ']);
-    const notYjs = Buffer.from('not a yjs update at all').toString('base64');
+    // Long enough that a server cannot tell it from ciphertext, so it is stored.
+    const notYjs = Buffer.from('neither a Yjs update nor a frame of one, only words').toString('base64');
     const bad = await pushRaw(server.url, TOKENS[0]!, name, notYjs);
-    await pushRaw(server.url, TOKENS[0]!, name, '');
+    // A frame whose body does not inflate: read as a bare update, which it is not either.
+    await pushRaw(server.url, TOKENS[0]!, name, Buffer.concat([Buffer.from('zeku'), Buffer.from([1]), Buffer.alloc(40, 0xff)]).toString('base64'));
+    // An empty payload, where the server stores one.
+    await pushRaw(server.url, TOKENS[0]!, name, '').catch(() => undefined);
     await typeAcknowledged(a, ['two ']);
     const b = dev(1, { name });
     await until(() => b.text() === 'one two ', 5000, 'the entries around the bad ones');
