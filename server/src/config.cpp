@@ -3,6 +3,8 @@
 #include <charconv>
 #include <fstream>
 
+#include "base64.hpp"
+
 namespace zeku::sync {
 namespace {
 
@@ -14,6 +16,9 @@ Outcome<std::int64_t> positive_number(const std::string& flag, const std::string
   }
   return value;
 }
+
+// Room for a message's members around its payload: a document name escaped at worst, a clock.
+constexpr std::int64_t kMessageOverhead = 4096;
 
 std::string trim(const std::string& text) {
   const auto first = text.find_first_not_of(" \t\r\n");
@@ -31,8 +36,11 @@ std::string usage() {
          "  --token-file FILE       accepted tokens, one per line\n"
          "  --max-update-bytes N    largest single change, in bytes (default 8388608)\n"
          "  --quota-bytes N         bytes the stored documents may take, 0 for no limit (default 0)\n"
-         "  --max-connections N     open connections at once (default 1024)\n"
+         "  --max-connections N     connections with an accepted token at once (default 1024)\n"
          "  --max-queued-bytes N    unsent bytes one connection may hold before it is closed (default 67108864)\n"
+         "  --handshake-timeout-ms N  time a new socket has to present an accepted token (default 5000)\n"
+         "  --max-pending-per-address N  sockets from one address still in their handshake (default 8)\n"
+         "  --max-pending-handshakes N  sockets still in their handshake in all; the oldest makes room (default 256)\n"
          "  --help                  print this text\n";
 }
 
@@ -58,19 +66,28 @@ Outcome<Config> parse_command_line(const std::vector<std::string>& args) {
       config.data_dir = value;
     } else if (flag == "--token-file") {
       config.token_file = value;
-    } else if (flag == "--max-update-bytes" || flag == "--quota-bytes" || flag == "--max-connections" || flag == "--max-queued-bytes") {
+    } else if (flag == "--max-update-bytes" || flag == "--quota-bytes" || flag == "--max-connections" || flag == "--max-queued-bytes" ||
+               flag == "--handshake-timeout-ms" || flag == "--max-pending-per-address" || flag == "--max-pending-handshakes") {
       Outcome<std::int64_t> number = positive_number(flag, value, flag == "--quota-bytes" ? 0 : 1);
       if (!number.ok()) return Failure{number.error()};
       if (flag == "--max-update-bytes") config.max_update_bytes = number.value();
       if (flag == "--quota-bytes") config.quota_bytes = number.value();
       if (flag == "--max-connections") config.max_connections = static_cast<std::size_t>(number.value());
       if (flag == "--max-queued-bytes") config.max_queued_bytes = number.value();
+      if (flag == "--handshake-timeout-ms") config.handshake_timeout_ms = number.value();
+      if (flag == "--max-pending-per-address") config.max_pending_per_address = static_cast<std::size_t>(number.value());
+      if (flag == "--max-pending-handshakes") config.max_pending_handshakes = static_cast<std::size_t>(number.value());
     } else {
       return Failure{"unknown option: " + flag};
     }
   }
   if (config.data_dir.empty()) return Failure{"--data DIR is required"};
   if (config.token_file.empty()) return Failure{"--token-file FILE is required"};
+  // Every stored entry must fit through a connection on its own, as a live update or a page of one.
+  const std::int64_t largest = static_cast<std::int64_t>(base64_encoded_size(static_cast<std::size_t>(config.max_update_bytes))) + kMessageOverhead;
+  if (config.max_queued_bytes < largest) {
+    return Failure{"--max-queued-bytes must be at least " + std::to_string(largest) + " to carry the largest update of --max-update-bytes"};
+  }
   return config;
 }
 

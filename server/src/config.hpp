@@ -18,6 +18,9 @@ struct Config {
   std::int64_t quota_bytes = 0;
   std::size_t max_connections = 1024;
   std::int64_t max_queued_bytes = 64 * 1024 * 1024;
+  std::int64_t handshake_timeout_ms = 5000;
+  std::size_t max_pending_per_address = 8;
+  std::size_t max_pending_handshakes = 256;
   bool help = false;
 };
 

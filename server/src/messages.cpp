@@ -68,17 +68,17 @@ std::optional<ClientMessage> parse_client_message(std::string_view raw) {
   return std::nullopt;
 }
 
-std::string sync_message(const std::string& doc, Clock clock, const std::vector<std::string>& updates,
-                         const std::optional<std::string>& request_id, const JournalSize& journal) {
+std::string sync_message(const std::string& doc, const CatchUp& page, const std::optional<std::string>& request_id) {
   ordered message;
   message["t"] = "sync";
   message["doc"] = doc;
-  message["clock"] = clock;
+  message["clock"] = page.clock;
   ordered list = ordered::array();
-  for (const std::string& update : updates) list.push_back(base64_encode(update));
+  for (const std::string& update : page.updates) list.push_back(base64_encode(update));
   message["updates"] = std::move(list);
+  if (page.more) message["more"] = true;
   if (request_id) message["requestId"] = *request_id;
-  message["journal"] = ordered{{"count", journal.count}, {"bytes", journal.bytes}};
+  if (!page.more) message["journal"] = ordered{{"count", page.journal.count}, {"bytes", page.journal.bytes}};
   return message.dump();
 }
 

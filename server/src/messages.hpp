@@ -36,8 +36,8 @@ using ClientMessage = std::variant<Subscribe, Push, Snap, Ping>;
 
 std::optional<ClientMessage> parse_client_message(std::string_view raw);
 
-std::string sync_message(const std::string& doc, Clock clock, const std::vector<std::string>& updates,
-                         const std::optional<std::string>& request_id, const JournalSize& journal);
+/** One page of a catch-up: an earlier page says `more` and has no `journal`, the last one the reverse. */
+std::string sync_message(const std::string& doc, const CatchUp& page, const std::optional<std::string>& request_id);
 std::string update_message(const std::string& doc, Clock clock, std::string_view bytes);
 std::string ack_message(const std::string& doc, Clock clock, const std::optional<std::string>& request_id);
 std::string error_message(const std::string& message, const std::optional<std::string>& doc, const std::optional<std::string>& request_id);

@@ -4,9 +4,15 @@
 // order, and only then are pushes acknowledged and relayed, subscribers registered and catch-ups
 // sent. So every subscriber sees each lower clock before a higher `ack` or `update`, and a
 // subscription starts exactly where its catch-up ends.
+//
+// A catch-up goes out in pages of bounded size, so that any journal fits through a connection's
+// send limit: the next page is read only once the previous one has left the peer's send queue, and
+// the peer becomes a live subscriber in the step that builds the last page, so nothing stored in
+// between is skipped.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -25,6 +31,8 @@ class Peer {
  public:
   virtual ~Peer() = default;
   virtual void deliver(std::shared_ptr<const std::string> message) = 0;
+  /** Runs `sent` once everything delivered so far has left the peer, never from inside this call. */
+  virtual void when_sent(std::function<void()> sent) = 0;
   /** The peer's storage work went below the limits again: it may read more. */
   virtual void resume() {}
 };
@@ -35,7 +43,12 @@ struct RelayLimits {
   /** Storage work one peer may have waiting before its messages stop being read. */
   std::int64_t max_waiting_bytes = 16 * 1024 * 1024;
   std::int64_t max_waiting_operations = 1024;
+  /** Base64 bytes of payloads in one page of a catch-up. */
+  std::int64_t page_bytes = 4 * 1024 * 1024;
 };
+
+/** The page budget for a connection that may hold `max_queued_bytes` unsent: a quarter, at most 4 MiB. */
+std::int64_t catch_up_page_bytes(std::int64_t max_queued_bytes);
 
 inline constexpr std::string_view kUpdateTooLarge = "update-too-large";
 inline constexpr std::string_view kBadMessage = "bad-message";
@@ -71,7 +84,10 @@ class Relay {
   /** Settles one piece of work of that peer; the peer, when it is still here. */
   Peer* finish(PeerId id, std::int64_t bytes);
   void subscribe(Peer& peer, const std::string& ns, const Subscribe& message);
-  void subscribed(PeerId id, DocKey key, const std::optional<std::string>& request_id, const Outcome<CatchUp>& read);
+  /** Asks storage for the page after `since`; the peer's work is counted until it comes back. */
+  void read_page(Peer& peer, const DocKey& key, Clock since, const std::optional<std::string>& request_id);
+  void paged(PeerId id, const DocKey& key, const std::optional<std::string>& request_id, const Outcome<CatchUp>& read);
+  void unsubscribe(Peer& peer, const DocKey& key);
   void push(Peer& peer, const std::string& ns, Push message);
   void stored(PeerId id, const std::optional<std::string>& request_id, const Append& entry, const Outcome<Clock>& clock);
   void snap(Peer& peer, const std::string& ns, const Snap& message);

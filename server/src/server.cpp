@@ -19,7 +19,6 @@ using tcp = asio::ip::tcp;
 
 namespace {
 
-constexpr auto kRequestTimeout = std::chrono::seconds(30);
 // Clients ping every 25 s; a socket silent for this long is dead.
 constexpr auto kIdleTimeout = std::chrono::seconds(120);
 constexpr std::uint32_t kHeaderLimit = 8 * 1024;
@@ -29,7 +28,9 @@ constexpr std::uint64_t kBodyLimit = 64 * 1024;
 
 class Session final : public std::enable_shared_from_this<Session>, public Peer {
  public:
-  Session(tcp::socket socket, Server& server) : stream_(std::move(socket)), server_(server) { server_.enter(this); }
+  Session(tcp::socket socket, Server& server, const asio::ip::address& from) : stream_(std::move(socket)), server_(server) {
+    server_.enter(this, from);
+  }
   ~Session() override {
     server_.relay().leave(*this);
     server_.leave(this);
@@ -38,7 +39,8 @@ class Session final : public std::enable_shared_from_this<Session>, public Peer 
   Session& operator=(const Session&) = delete;
 
   void start() {
-    stream_.expires_after(kRequestTimeout);
+    // The deadline covers the whole request and any plain answer to it.
+    stream_.expires_after(server_.limits().handshake_timeout);
     parser_.emplace();
     parser_->header_limit(kHeaderLimit);
     parser_->body_limit(kBodyLimit);
@@ -53,8 +55,21 @@ class Session final : public std::enable_shared_from_this<Session>, public Peer 
       shut();
       return;
     }
-    queue_.push_back(std::move(message));
+    queue_.push_back(Outgoing{std::move(message), {}});
     if (queue_.size() == 1) write_next();
+  }
+
+  void when_sent(std::function<void()> sent) override {
+    if (closing_ || !ws_) return;
+    if (queue_.empty()) {
+      asio::post(stream_executor(), std::move(sent));
+      return;
+    }
+    std::function<void()>& after = queue_.back().sent;
+    after = after ? [first = std::move(after), then = std::move(sent)] {
+      first();
+      then();
+    } : std::move(sent);
   }
 
   void resume() override {
@@ -95,11 +110,12 @@ class Session final : public std::enable_shared_from_this<Session>, public Peer 
   void upgrade() {
     std::optional<std::string> ns = server_.tokens().check(token_from_target(target()));
     if (!ns) return respond(http::status::unauthorized, R"({"error":"unauthorized"})");
+    if (!server_.authenticate(this)) return respond(http::status::service_unavailable, R"({"error":"busy"})");
     ns_ = std::move(*ns);
     ws_.emplace(std::move(stream_));
     beast::get_lowest_layer(*ws_).expires_never();
     websocket::stream_base::timeout timeouts{};
-    timeouts.handshake_timeout = kRequestTimeout;
+    timeouts.handshake_timeout = server_.limits().handshake_timeout;
     timeouts.idle_timeout = kIdleTimeout;
     timeouts.keep_alive_pings = false;
     ws_->set_option(timeouts);
@@ -135,11 +151,14 @@ class Session final : public std::enable_shared_from_this<Session>, public Peer 
 
   void write_next() {
     ws_->text(true);
-    ws_->async_write(asio::buffer(*queue_.front()), [self = shared_from_this()](beast::error_code ec, std::size_t) {
+    ws_->async_write(asio::buffer(*queue_.front().message), [self = shared_from_this()](beast::error_code ec, std::size_t) {
       if (ec) return;
-      self->queued_ -= static_cast<std::int64_t>(self->queue_.front()->size());
+      self->queued_ -= static_cast<std::int64_t>(self->queue_.front().message->size());
+      std::function<void()> sent = std::move(self->queue_.front().sent);
       self->queue_.pop_front();
-      if (!self->queue_.empty() && !self->closing_) self->write_next();
+      if (self->closing_) return;
+      if (!self->queue_.empty()) self->write_next();
+      if (sent) sent();
     });
   }
 
@@ -170,7 +189,11 @@ class Session final : public std::enable_shared_from_this<Session>, public Peer 
   std::optional<http::response<http::string_body>> response_;
   std::optional<websocket::stream<beast::tcp_stream>> ws_;
   std::string ns_;
-  std::deque<std::shared_ptr<const std::string>> queue_;
+  struct Outgoing {
+    std::shared_ptr<const std::string> message;
+    std::function<void()> sent;
+  };
+  std::deque<Outgoing> queue_;
   std::int64_t queued_ = 0;
   bool closing_ = false;
   std::shared_ptr<Session> paused_;
@@ -197,19 +220,58 @@ void Server::accept() {
   acceptor_.async_accept([this](beast::error_code ec, tcp::socket socket) {
     if (stopped_) return;
     if (!ec) {
-      if (sessions_.size() >= limits_.max_connections) {
-        beast::error_code ignored;
+      beast::error_code ignored;
+      const tcp::endpoint peer = socket.remote_endpoint(ignored);
+      if (ignored || !admit(peer.address())) {
         socket.close(ignored);
       } else {
         // Every message is one whole write and should leave at once, not wait for the peer's
         // delayed acknowledgement of the previous one.
-        beast::error_code ignored;
         socket.set_option(tcp::no_delay(true), ignored);
-        std::make_shared<Session>(std::move(socket), *this)->start();
+        std::make_shared<Session>(std::move(socket), *this, peer.address())->start();
       }
     }
     accept();
   });
+}
+
+bool Server::admit(const asio::ip::address& from) {
+  auto waiting = pending_from_.find(from);
+  if (waiting != pending_from_.end() && waiting->second >= limits_.max_pending_per_address) return false;
+  if (pending_.size() >= limits_.max_pending) {
+    Session* oldest = pending_.front().session;
+    forget_pending(oldest);
+    oldest->shut();
+  }
+  return true;
+}
+
+void Server::enter(Session* session, const asio::ip::address& from) {
+  sessions_.insert(session);
+  pending_slot_[session] = pending_.insert(pending_.end(), Pending{session, from});
+  ++pending_from_[from];
+}
+
+void Server::forget_pending(Session* session) {
+  auto slot = pending_slot_.find(session);
+  if (slot == pending_slot_.end()) return;
+  auto from = pending_from_.find(slot->second->from);
+  if (--from->second == 0) pending_from_.erase(from);
+  pending_.erase(slot->second);
+  pending_slot_.erase(slot);
+}
+
+bool Server::authenticate(Session* session) {
+  if (authenticated_.size() >= limits_.max_connections) return false;
+  forget_pending(session);
+  authenticated_.insert(session);
+  return true;
+}
+
+void Server::leave(Session* session) {
+  forget_pending(session);
+  authenticated_.erase(session);
+  sessions_.erase(session);
 }
 
 void Server::stop() {

@@ -3,6 +3,8 @@
 #include <sqlite3.h>
 
 #include <condition_variable>
+
+#include "base64.hpp"
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -219,30 +221,49 @@ Outcome<std::vector<Clock>> SqliteStorage::append(const std::vector<Append>& bat
   return clocks;
 }
 
-Outcome<CatchUp> SqliteStorage::catch_up(const std::string& ns, const std::string& doc, Clock since) {
+Outcome<CatchUp> SqliteStorage::catch_up(const std::string& ns, const std::string& doc, Clock since, std::int64_t page_bytes) {
   Transaction tx(db_, "BEGIN");
   if (!tx.open()) return db_failure(db_, "catch-up");
   CatchUp result;
+  Clock latest = 0;
   Clock snap_clock = 0;
+  std::int64_t page = 0;
+  const auto encoded = [](const std::string& bytes) { return static_cast<std::int64_t>(base64_encoded_size(bytes.size())); };
   {
     Statement head(db_, "SELECT latest, snap_clock, snapshot FROM docs WHERE ns = ?1 AND doc = ?2");
     head.text(1, ns).text(2, doc);
     const int rc = head.step();
     if (rc == SQLITE_ROW) {
-      result.latest = head.column_int(0);
+      latest = head.column_int(0);
       snap_clock = head.column_int(1);
-      if (since < snap_clock && !head.column_null(2)) result.updates.push_back(head.column_blob(2));
+      if (since < snap_clock && !head.column_null(2)) {
+        result.updates.push_back(head.column_blob(2));
+        result.clock = snap_clock;
+        page += encoded(result.updates.back());
+      }
     } else if (rc != SQLITE_DONE) {
       return db_failure(db_, "catch-up");
     }
   }
   {
-    Statement rows(db_, "SELECT payload FROM journal WHERE ns = ?1 AND doc = ?2 AND clock > ?3 ORDER BY clock");
+    Statement rows(db_, "SELECT clock, payload FROM journal WHERE ns = ?1 AND doc = ?2 AND clock > ?3 ORDER BY clock");
     rows.text(1, ns).text(2, doc).integer(3, since < snap_clock ? snap_clock : since);
     int rc;
-    while ((rc = rows.step()) == SQLITE_ROW) result.updates.push_back(rows.column_blob(0));
+    while ((rc = rows.step()) == SQLITE_ROW) {
+      std::string entry = rows.column_blob(1);
+      const std::int64_t size = encoded(entry);
+      if (!result.updates.empty() && size > page_bytes - page) {
+        result.more = true;
+        break;
+      }
+      page += size;
+      result.updates.push_back(std::move(entry));
+      result.clock = rows.column_int(0);
+    }
+    if (result.more) return result;
     if (rc != SQLITE_DONE) return db_failure(db_, "catch-up");
   }
+  result.clock = latest;
   {
     Statement size(db_, "SELECT COUNT(*), COALESCE(SUM(LENGTH(payload)), 0) FROM journal WHERE ns = ?1 AND doc = ?2");
     size.text(1, ns).text(2, doc);

@@ -21,7 +21,7 @@ class SqliteStorage final : public Storage {
   SqliteStorage& operator=(const SqliteStorage&) = delete;
 
   Outcome<std::vector<Clock>> append(const std::vector<Append>& batch) override;
-  Outcome<CatchUp> catch_up(const std::string& ns, const std::string& doc, Clock since) override;
+  Outcome<CatchUp> catch_up(const std::string& ns, const std::string& doc, Clock since, std::int64_t page_bytes) override;
   Outcome<SnapshotResult> snapshot(const std::string& ns, const std::string& doc, Clock clock, const std::string& bytes,
                                    std::int64_t max_growth) override;
   Status remove(const std::string& ns, const std::string& doc) override;

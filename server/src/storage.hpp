@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <climits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,13 +25,20 @@ struct JournalSize {
   std::int64_t bytes = 0;
 };
 
+/** One page of a catch-up. */
 struct CatchUp {
-  Clock latest = 0;
+  /** The document's latest clock on the last page; on an earlier page, the clock of its last entry. */
+  Clock clock = 0;
   /** The snapshot when the cursor lies before it, followed by the journal after its clock. */
   std::vector<std::string> updates;
-  /** The whole uncompacted journal, including entries before the cursor. */
+  /** On the last page: the whole uncompacted journal, including entries before the cursor. */
   JournalSize journal;
+  /** Entries follow this page: read the next one from `clock`. */
+  bool more = false;
 };
+
+/** A page budget that never splits a catch-up. */
+inline constexpr std::int64_t kWholeJournal = INT64_MAX;
 
 enum class SnapshotResult { accepted, rejected };
 
@@ -39,8 +47,11 @@ class Storage {
   virtual ~Storage() = default;
   /** Stores every entry in one durable transaction; the clocks it gave them, in order. */
   virtual Outcome<std::vector<Clock>> append(const std::vector<Append>& batch) = 0;
-  /** The document's state after `since`, read in one consistent step. */
-  virtual Outcome<CatchUp> catch_up(const std::string& ns, const std::string& doc, Clock since) = 0;
+  /**
+   * The document's state after `since`, read in one consistent step, up to `page_bytes` of base64
+   * text: at least one entry, and no further entry once the next would go beyond the budget.
+   */
+  virtual Outcome<CatchUp> catch_up(const std::string& ns, const std::string& doc, Clock since, std::int64_t page_bytes) = 0;
   /**
    * Replaces the journal up to `clock` with `bytes`, only when 0 < clock <= latest, the clock is
    * newer than the current snapshot's and the stored total grows by at most `max_growth` bytes.

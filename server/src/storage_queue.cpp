@@ -27,8 +27,8 @@ void StorageQueue::enqueue(Job job) {
 
 void StorageQueue::append(Append entry, AppendDone done) { enqueue(AppendJob{std::move(entry), std::move(done)}); }
 
-void StorageQueue::catch_up(std::string ns, std::string doc, Clock since, CatchUpDone done) {
-  enqueue(CatchUpJob{std::move(ns), std::move(doc), since, std::move(done)});
+void StorageQueue::catch_up(std::string ns, std::string doc, Clock since, std::int64_t page_bytes, CatchUpDone done) {
+  enqueue(CatchUpJob{std::move(ns), std::move(doc), since, page_bytes, std::move(done)});
 }
 
 void StorageQueue::snapshot(std::string ns, std::string doc, Clock clock, std::string bytes, std::function<void(Outcome<SnapshotResult>)> done) {
@@ -143,7 +143,7 @@ std::function<void()> StorageQueue::commit(std::deque<Job>& jobs) {
 
 std::function<void()> StorageQueue::serve(Job& job) {
   if (auto* read = std::get_if<CatchUpJob>(&job)) {
-    return [done = std::move(read->done), state = storage_.catch_up(read->ns, read->doc, read->since)]() mutable { done(std::move(state)); };
+    return [done = std::move(read->done), state = storage_.catch_up(read->ns, read->doc, read->since, read->page_bytes)]() mutable { done(std::move(state)); };
   }
   if (auto* snap = std::get_if<SnapshotJob>(&job)) {
     std::int64_t room = INT64_MAX;

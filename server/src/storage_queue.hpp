@@ -43,8 +43,8 @@ class StorageQueue {
 
   /** Stores the entry durably unless it would take its namespace over the quota. */
   void append(Append entry, AppendDone done);
-  /** Reads the document after `since`, seeing every append queued before it. */
-  void catch_up(std::string ns, std::string doc, Clock since, CatchUpDone done);
+  /** Reads one page of the document after `since`, seeing every append queued before it. */
+  void catch_up(std::string ns, std::string doc, Clock since, std::int64_t page_bytes, CatchUpDone done);
   /** Replaces the journal up to `clock` when the storage's rules and the quota allow. */
   void snapshot(std::string ns, std::string doc, Clock clock, std::string bytes, std::function<void(Outcome<SnapshotResult>)> done);
   /** Runs `done` once everything queued before it has been done and its results handed back. */
@@ -61,6 +61,7 @@ class StorageQueue {
     std::string ns;
     std::string doc;
     Clock since;
+    std::int64_t page_bytes;
     CatchUpDone done;
   };
   struct SnapshotJob {

@@ -9,7 +9,8 @@ using namespace zeku::sync;
 
 TEST(CommandLine, ReadsEveryFlag) {
   auto parsed = parse_command_line({"--listen", "0.0.0.0:9000", "--data", "d", "--token-file", "t", "--max-update-bytes", "100",
-                                    "--quota-bytes", "0", "--max-connections", "3", "--max-queued-bytes", "77"});
+                                    "--quota-bytes", "0", "--max-connections", "3", "--max-queued-bytes", "7777", "--handshake-timeout-ms", "250",
+                                    "--max-pending-per-address", "4", "--max-pending-handshakes", "40"});
   ASSERT_TRUE(parsed.ok()) << parsed.error();
   const Config& config = parsed.value();
   EXPECT_EQ(config.host, "0.0.0.0");
@@ -19,7 +20,10 @@ TEST(CommandLine, ReadsEveryFlag) {
   EXPECT_EQ(config.max_update_bytes, 100);
   EXPECT_EQ(config.quota_bytes, 0);
   EXPECT_EQ(config.max_connections, 3u);
-  EXPECT_EQ(config.max_queued_bytes, 77);
+  EXPECT_EQ(config.max_queued_bytes, 7777);
+  EXPECT_EQ(config.handshake_timeout_ms, 250);
+  EXPECT_EQ(config.max_pending_per_address, 4u);
+  EXPECT_EQ(config.max_pending_handshakes, 40u);
 }
 
 TEST(CommandLine, DefaultsAndHelp) {
@@ -44,6 +48,9 @@ TEST(CommandLine, RefusesBadInputWithAReason) {
       {"--data", "d", "--token-file", "t", "--quota-bytes", "-5"},
       {"--data", "d", "--token-file", "t", "--max-update-bytes", "12k"},
       {"--data", "d", "--token-file"},
+      {"--data", "d", "--token-file", "t", "--handshake-timeout-ms", "0"},
+      // The largest update must fit through a connection's send queue on its own.
+      {"--data", "d", "--token-file", "t", "--max-update-bytes", "3000", "--max-queued-bytes", "4000"},
   };
   for (const auto& args : bad) {
     auto parsed = parse_command_line(args);

@@ -40,8 +40,13 @@ TEST(ServerMessages, KeepTheDocumentedMemberOrder) {
   EXPECT_EQ(ack_message("d", 3, std::string("r")), R"({"t":"ack","doc":"d","clock":3,"requestId":"r"})");
   EXPECT_EQ(error_message("account-full", std::string("d"), std::nullopt), R"({"t":"error","message":"account-full","doc":"d"})");
   EXPECT_EQ(update_message("d", 4, "foo"), R"({"t":"update","doc":"d","clock":4,"payload":"Zm9v"})");
-  EXPECT_EQ(sync_message("d", 5, {"foo"}, std::nullopt, JournalSize{2, 9}),
+  EXPECT_EQ(sync_message("d", CatchUp{.clock = 5, .updates = {"foo"}, .journal = JournalSize{2, 9}}, std::nullopt),
             R"({"t":"sync","doc":"d","clock":5,"updates":["Zm9v"],"journal":{"count":2,"bytes":9}})");
+  // A page with more to come says so after its updates and before the echo, and has no journal.
+  EXPECT_EQ(sync_message("d", CatchUp{.clock = 3, .updates = {"foo"}, .journal = JournalSize{2, 9}, .more = true}, std::string("r")),
+            R"({"t":"sync","doc":"d","clock":3,"updates":["Zm9v"],"more":true,"requestId":"r"})");
+  EXPECT_EQ(sync_message("d", CatchUp{.clock = 5, .updates = {}, .journal = JournalSize{2, 9}}, std::string("r")),
+            R"({"t":"sync","doc":"d","clock":5,"updates":[],"requestId":"r","journal":{"count":2,"bytes":9}})");
 }
 
 TEST(Tokens, AcceptsOnlyConfiguredTokens) {

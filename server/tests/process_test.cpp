@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "base64.hpp"
+#include "payloads.hpp"
 #include "sqlite_storage.hpp"
 #include "temp_dir.hpp"
 #include "ws_client.hpp"
@@ -16,6 +17,8 @@
 using namespace zeku::sync;
 using namespace zeku::sync::test_support;
 using nlohmann::json;
+using test_support::framed;
+using test_support::payload_of;
 namespace http = boost::beast::http;
 
 namespace {
@@ -112,11 +115,11 @@ TEST_F(ProcessTest, LimitsRefuseOneClientAndKeepServingOthers) {
   bad.send_text(R"({"t":"push","doc":"doc","payload":")" + std::string(6 * 1024 * 1024, 'A') + "\"}");
   EXPECT_FALSE(bad.receive(3000).has_value());
   bad.send_text("garbage");
-  good.send(push("doc", std::string(1000, 'y'), "a"));
+  good.send(push("doc", payload_of(1000, 'y'), "a"));
   EXPECT_EQ((*good.receive())["t"], "ack");
-  good.send(push("doc", std::string(1000, 'y'), "b"));
+  good.send(push("doc", payload_of(1000, 'y'), "b"));
   EXPECT_EQ((*good.receive())["t"], "ack");
-  good.send(push("doc", std::string(1000, 'y'), "c"));
+  good.send(push("doc", payload_of(1000, 'y'), "c"));
   json full = *good.receive();
   EXPECT_EQ(full["message"], "account-full");
   EXPECT_EQ(full["doc"], "doc");
@@ -151,7 +154,7 @@ TEST_F(ProcessTest, ConcurrentPushersOverSocketsSeeEveryLowerClockFirst) {
   for (int i = 0; i < kClients; ++i) {
     threads.emplace_back([&, i] {
       WsClient& client = *clients[i];
-      for (int k = 0; k < kPushes; ++k) client.send(push("shared", std::string("c").append(std::to_string(i)).append("-").append(std::to_string(k)), std::to_string(k)));
+      for (int k = 0; k < kPushes; ++k) client.send(push("shared", framed(std::to_string(i) + "-" + std::to_string(k)), std::to_string(k)));
       // Every client hears every clock exactly once: updates of others, acks of its own.
       int last = 0;
       int acks = 0;
@@ -187,7 +190,7 @@ TEST_F(ProcessTest, SubscribersJoiningDuringAFloodOfPushesGetTheJournalWithoutGa
     threads.emplace_back([&, i] {
       WsClient client(server.port, kToken);
       for (int k = 0; k < kPushes; ++k) {
-        client.send(push("flood", std::string("c").append(std::to_string(i)).append("-").append(std::to_string(k)), std::to_string(k)));
+        client.send(push("flood", framed(std::to_string(i) + "-" + std::to_string(k)), std::to_string(k)));
       }
       int acks = 0;
       while (acks < kPushes) {
@@ -228,7 +231,7 @@ TEST_F(ProcessTest, SubscribersJoiningDuringAFloodOfPushesGetTheJournalWithoutGa
   EXPECT_EQ(stop_server(server, SIGTERM), 0);
   auto storage = SqliteStorage::open((std::filesystem::path(data) / "zeku-sync.sqlite3").string());
   ASSERT_TRUE(storage.ok()) << storage.error();
-  const std::vector<std::string> journal = storage.value()->catch_up("shared", "flood", 0).value().updates;
+  const std::vector<std::string> journal = storage.value()->catch_up("shared", "flood", 0, kWholeJournal).value().updates;
   for (const auto& stream : streams) EXPECT_EQ(stream, journal);
 }
 
@@ -238,7 +241,7 @@ TEST_F(ProcessTest, AClientPushingFasterThanStorageIsSlowedDownNotDropped) {
   // the server stops reading that socket for a while and then answers every push, in order.
   constexpr int kPushes = 3000;
   WsClient client(server.port, kToken);
-  for (int k = 0; k < kPushes; ++k) client.send(push("fast", "x", std::to_string(k)));
+  for (int k = 0; k < kPushes; ++k) client.send(push("fast", framed("x"), std::to_string(k)));
   for (int k = 0; k < kPushes; ++k) {
     auto message = client.receive(10000);
     ASSERT_TRUE(message.has_value()) << "stopped after " << k << " answers";
@@ -252,19 +255,19 @@ TEST_F(ProcessTest, KillNineBetweenWritesLosesNoAcknowledgedUpdate) {
   std::vector<std::string> acknowledged;
   {
     WsClient client(server.port, kToken);
-    for (int i = 0; i < 400; ++i) client.send(push("durable", "entry-" + std::to_string(i), std::to_string(i)));
+    for (int i = 0; i < 400; ++i) client.send(push("durable", framed("entry-" + std::to_string(i)), std::to_string(i)));
     // Kill while acknowledgements are still arriving.
     for (int i = 0; i < 150; ++i) {
       auto message = client.receive();
       ASSERT_TRUE(message.has_value());
       ASSERT_EQ((*message)["t"], "ack");
-      acknowledged.push_back("entry-" + std::string((*message)["requestId"]));
+      acknowledged.push_back(framed("entry-" + std::string((*message)["requestId"])));
     }
     stop_server(server, SIGKILL);
   }
   auto storage = SqliteStorage::open((std::filesystem::path(data) / "zeku-sync.sqlite3").string());
   ASSERT_TRUE(storage.ok()) << storage.error();
-  CatchUp stored = storage.value()->catch_up("shared", "durable", 0).value();
+  CatchUp stored = storage.value()->catch_up("shared", "durable", 0, kWholeJournal).value();
   ASSERT_GE(stored.updates.size(), acknowledged.size());
   for (std::size_t i = 0; i < acknowledged.size(); ++i) EXPECT_EQ(stored.updates[i], acknowledged[i]);
   // And the restarted server serves them and goes on counting from there.
@@ -274,7 +277,7 @@ TEST_F(ProcessTest, KillNineBetweenWritesLosesNoAcknowledgedUpdate) {
   client.send({{"t", "sub"}, {"doc", "durable"}, {"since", 0}});
   json sync = *client.receive();
   EXPECT_GE(sync["updates"].size(), acknowledged.size());
-  client.send(push("durable", "after", "next"));
+  client.send(push("durable", framed("after"), "next"));
   EXPECT_EQ((*client.receive())["clock"], static_cast<int>(sync["clock"]) + 1);
 }
 
@@ -282,7 +285,7 @@ TEST_F(ProcessTest, SigtermStopsCleanlyWithEveryAcknowledgedUpdateKept) {
   start();
   {
     WsClient client(server.port, kToken);
-    client.send(push("doc", "kept", "1"));
+    client.send(push("doc", framed("kept"), "1"));
     ASSERT_EQ((*client.receive())["t"], "ack");
   }
   const int status = stop_server(server, SIGTERM);
@@ -290,5 +293,146 @@ TEST_F(ProcessTest, SigtermStopsCleanlyWithEveryAcknowledgedUpdateKept) {
   start();
   WsClient client(server.port, kToken);
   client.send({{"t", "sub"}, {"doc", "doc"}, {"since", 0}});
-  EXPECT_EQ((*client.receive())["updates"], json::array({base64_encode("kept")}));
+  EXPECT_EQ((*client.receive())["updates"], json::array({base64_encode(framed("kept"))}));
+}
+
+TEST_F(ProcessTest, AJournalLargerThanTheSendLimitCatchesUpInPagesWhileOtherDocumentsStayLive) {
+  // 64 KiB may wait unsent per connection, so a page holds at most 16 KiB of base64.
+  start({"--max-update-bytes", "4096", "--max-queued-bytes", "65536"});
+  constexpr int kEntries = 100;
+  WsClient writer(server.port, kToken);
+  std::vector<std::string> journal;
+  for (int i = 0; i < kEntries; ++i) {
+    journal.push_back(payload_of(3000, static_cast<char>('a' + i % 26)));
+    writer.send(push("big", journal.back(), std::to_string(i)));
+  }
+  for (int i = 0; i < kEntries; ++i) ASSERT_EQ((*writer.receive())["t"], "ack");
+  WsClient reader(server.port, kToken);
+  reader.send({{"t", "sub"}, {"doc", "other"}, {"since", 0}});
+  ASSERT_EQ((*reader.receive())["t"], "sync");
+  reader.send({{"t", "sub"}, {"doc", "big"}, {"since", 0}, {"requestId", "all"}});
+  writer.send(push("other", framed("live"), "o"));
+  ASSERT_EQ((*writer.receive())["t"], "ack");
+  std::vector<std::string> seen;
+  int pages = 0;
+  bool other_heard = false;
+  for (;;) {
+    auto message = reader.receive(10000);
+    ASSERT_TRUE(message.has_value()) << "the connection ended after " << seen.size() << " entries";
+    if ((*message)["t"] == "update") {
+      EXPECT_EQ((*message)["doc"], "other");
+      other_heard = true;
+      continue;
+    }
+    ASSERT_EQ((*message)["t"], "sync");
+    ASSERT_EQ((*message)["requestId"], "all");
+    ++pages;
+    std::size_t page_bytes = 0;
+    for (const auto& update : (*message)["updates"]) {
+      page_bytes += update.get<std::string>().size();
+      seen.push_back(*base64_decode(update.get<std::string>()));
+    }
+    EXPECT_LE(page_bytes, 16384u);
+    EXPECT_EQ((*message)["clock"], seen.size());
+    if (!message->contains("more")) {
+      EXPECT_EQ((*message)["journal"]["count"], kEntries);
+      break;
+    }
+    EXPECT_EQ((*message)["more"], true);
+    EXPECT_FALSE(message->contains("journal"));
+  }
+  EXPECT_EQ(seen, journal);
+  EXPECT_GE(pages, 19) << "3000 bytes are 4000 of base64: four to a page";
+  // The document is live from its last page on, and the other one was live throughout.
+  writer.send(push("big", framed("next"), "n"));
+  auto live = reader.receive();
+  if (live && (*live)["doc"] == "other") {
+    other_heard = true;
+    live = reader.receive();
+  }
+  ASSERT_TRUE(live.has_value());
+  EXPECT_EQ(*live, json({{"t", "update"}, {"doc", "big"}, {"clock", kEntries + 1}, {"payload", base64_encode(framed("next"))}}));
+  EXPECT_TRUE(other_heard);
+}
+
+TEST_F(ProcessTest, AFailedCatchUpReadInTheTestBuildIsAnErrorForThatDocument) {
+  const std::string plan = (dir.path() / "read-plan").string();
+  std::vector<std::string> args = {"--listen", "127.0.0.1:0", "--data", data, "--token-file", tokens, "--fail-reads-file", plan,
+                                   "--max-update-bytes", "4096", "--max-queued-bytes", "65536"};
+  server = start_server(args, ZEKU_SYNC_SERVER_FAULTS_BIN);
+  ASSERT_GT(server.port, 0) << server.output;
+  WsClient writer(server.port, kToken);
+  for (int i = 0; i < 12; ++i) writer.send(push("doc", payload_of(3000), std::to_string(i)));
+  for (int i = 0; i < 12; ++i) ASSERT_EQ((*writer.receive())["t"], "ack");
+  WsClient reader(server.port, kToken);
+  // The first page is read, the second read fails.
+  std::ofstream(plan) << "pf";
+  reader.send({{"t", "sub"}, {"doc", "doc"}, {"since", 0}, {"requestId", "r"}});
+  auto first = reader.receive();
+  ASSERT_TRUE(first.has_value());
+  EXPECT_EQ((*first)["more"], true);
+  EXPECT_EQ(*reader.receive(), json({{"t", "error"}, {"message", "storage-failed"}, {"doc", "doc"}, {"requestId", "r"}}));
+  EXPECT_FALSE(std::filesystem::exists(plan)) << "the plan is used up";
+  // Not subscribed meanwhile: a new entry does not reach it.
+  writer.send(push("doc", framed("later"), "l"));
+  ASSERT_EQ((*writer.receive())["t"], "ack");
+  reader.send({{"t", "ping"}});
+  EXPECT_EQ(*reader.receive(), json({{"t", "pong"}}));
+  // Asking again catches up in full.
+  reader.send({{"t", "sub"}, {"doc", "doc"}, {"since", 0}});
+  std::size_t entries = 0;
+  for (;;) {
+    auto page = reader.receive();
+    ASSERT_TRUE(page.has_value());
+    entries += (*page)["updates"].size();
+    if (!page->contains("more")) break;
+  }
+  EXPECT_EQ(entries, 13u);
+  // The shipped server has no such switch.
+  ServerProcess shipped = start_server(args);
+  EXPECT_EQ(shipped.exit_code, 2);
+  EXPECT_NE(shipped.output.find("unknown option: --fail-reads-file"), std::string::npos) << shipped.output;
+}
+
+TEST_F(ProcessTest, SilentSocketsNeverTakeThePlaceOfClientsWithATokenNorStayLong) {
+  // A long deadline, so that only holding them apart lets the clients in.
+  start({"--max-connections", "3", "--handshake-timeout-ms", "60000"});
+  std::vector<std::unique_ptr<SilentSocket>> silent;
+  for (int i = 0; i < 40; ++i) silent.push_back(std::make_unique<SilentSocket>(server.port, "127.0.0.2"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  std::vector<std::unique_ptr<WsClient>> clients;
+  for (int i = 0; i < 3; ++i) {
+    clients.push_back(std::make_unique<WsClient>(server.port, kToken));
+    clients.back()->send({{"t", "sub"}, {"doc", "d"}, {"since", 0}});
+    auto sync = clients.back()->receive();
+    ASSERT_TRUE(sync.has_value());
+    EXPECT_EQ((*sync)["t"], "sync");
+  }
+  // The limit of clients with a token still holds.
+  EXPECT_THROW(WsClient(server.port, kToken), std::exception);
+  // Past eight, one address's sockets are closed at once; the eight wait.
+  EXPECT_TRUE(silent.back()->closed_by_server(2000));
+  EXPECT_FALSE(silent.front()->closed_by_server(100));
+}
+
+TEST_F(ProcessTest, HandshakesHaveADeadlineAndTheOldestMakesRoomWhenAllAreTaken) {
+  start({"--handshake-timeout-ms", "400"});
+  {
+    SilentSocket a(server.port, "127.0.0.2");
+    EXPECT_FALSE(a.closed_by_server(150));
+    EXPECT_TRUE(a.closed_by_server(3000)) << "closed at its deadline";
+  }
+  stop_server(server, SIGKILL);
+  start({"--handshake-timeout-ms", "60000", "--max-pending-per-address", "2", "--max-pending-handshakes", "4"});
+  // Four waiting from two addresses fill every place; a fifth from a third address takes the oldest's.
+  std::vector<std::unique_ptr<SilentSocket>> silent;
+  for (const char* from : {"127.0.0.3", "127.0.0.3", "127.0.0.4", "127.0.0.4"}) silent.push_back(std::make_unique<SilentSocket>(server.port, from));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  SilentSocket fifth(server.port, "127.0.0.5");
+  EXPECT_TRUE(silent[0]->closed_by_server(300));
+  EXPECT_FALSE(silent[3]->closed_by_server(50));
+  // A client with a token gets in while every place is taken.
+  WsClient client(server.port, kToken);
+  client.send({{"t", "ping"}});
+  EXPECT_EQ((*client.receive())["t"], "pong");
 }

@@ -30,8 +30,8 @@ struct StorageQueueTest : ::testing::Test {
     });
   }
   void read(const std::string& doc) {
-    queue->catch_up("ns", doc, 0, [this, doc](Outcome<CatchUp> state) {
-      answers.push_back("read:" + doc + ":" + std::to_string(state.value().latest) + "/" + std::to_string(state.value().updates.size()));
+    queue->catch_up("ns", doc, 0, kWholeJournal, [this, doc](Outcome<CatchUp> state) {
+      answers.push_back("read:" + doc + ":" + std::to_string(state.value().clock) + "/" + std::to_string(state.value().updates.size()));
     });
   }
   /** Holds the next commit until the returned promise is kept. */

@@ -18,6 +18,8 @@ class WatchedStorage final : public Storage {
 
   /** Runs on the writer thread before every append transaction. */
   std::function<void()> before_append;
+  /** Runs on the writer thread before every catch-up read; true makes that read fail. */
+  std::function<bool()> fail_read;
 
   /** The highest clock of the document whose commit has returned. */
   Clock durable(const std::string& ns, const std::string& doc) {
@@ -42,7 +44,10 @@ class WatchedStorage final : public Storage {
     }
     return stored;
   }
-  Outcome<CatchUp> catch_up(const std::string& ns, const std::string& doc, Clock since) override { return inner_.catch_up(ns, doc, since); }
+  Outcome<CatchUp> catch_up(const std::string& ns, const std::string& doc, Clock since, std::int64_t page_bytes) override {
+    if (fail_read && fail_read()) return Failure{"read failed on purpose"};
+    return inner_.catch_up(ns, doc, since, page_bytes);
+  }
   Outcome<SnapshotResult> snapshot(const std::string& ns, const std::string& doc, Clock clock, const std::string& bytes,
                                    std::int64_t max_growth) override {
     return inner_.snapshot(ns, doc, clock, bytes, max_growth);

@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -16,7 +17,7 @@ namespace http = beast::http;
 namespace websocket = beast::websocket;
 using tcp = boost::asio::ip::tcp;
 
-ServerProcess start_server(const std::vector<std::string>& args) {
+ServerProcess start_server(const std::vector<std::string>& args, const std::string& binary) {
   int pipe_fds[2];
   if (pipe(pipe_fds) != 0) throw std::runtime_error("pipe");
   ServerProcess server;
@@ -27,7 +28,7 @@ ServerProcess start_server(const std::vector<std::string>& args) {
     close(pipe_fds[0]);
     close(pipe_fds[1]);
     std::vector<char*> argv;
-    std::string bin = ZEKU_SYNC_SERVER_BIN;
+    std::string bin = binary;
     argv.push_back(bin.data());
     std::vector<std::string> copy = args;
     for (std::string& arg : copy) argv.push_back(arg.data());
@@ -91,8 +92,13 @@ HttpAnswer http_request(std::uint16_t port, http::verb verb, const std::string& 
   return answer;
 }
 
-WsClient::WsClient(std::uint16_t port, const std::string& token) {
+WsClient::WsClient(std::uint16_t port, const std::string& token) : WsClient(port, token, "127.0.0.1") {}
+
+WsClient::WsClient(std::uint16_t port, const std::string& token, const std::string& from) {
   ws_ = std::make_unique<websocket::stream<beast::tcp_stream>>(io_);
+  tcp::socket& socket = beast::get_lowest_layer(*ws_).socket();
+  socket.open(tcp::v4());
+  socket.bind(tcp::endpoint(boost::asio::ip::make_address(from), 0));
   beast::get_lowest_layer(*ws_).connect(tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), port));
   websocket::response_type response;
   beast::error_code ec;
@@ -131,6 +137,19 @@ std::optional<nlohmann::json> WsClient::receive(int timeout_ms) {
   std::string text = beast::buffers_to_string(buffer_.data());
   buffer_.consume(buffer_.size());
   return nlohmann::json::parse(text);
+}
+
+SilentSocket::SilentSocket(std::uint16_t port, const std::string& from) {
+  socket_.open(tcp::v4());
+  socket_.bind(tcp::endpoint(boost::asio::ip::make_address(from), 0));
+  socket_.connect(tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), port));
+}
+
+bool SilentSocket::closed_by_server(int timeout_ms) {
+  pollfd pfd{socket_.native_handle(), POLLIN, 0};
+  if (poll(&pfd, 1, timeout_ms) <= 0) return false;
+  char byte;
+  return ::recv(socket_.native_handle(), &byte, 1, MSG_DONTWAIT) <= 0;
 }
 
 int handshake_status(std::uint16_t port, const std::string& target) {

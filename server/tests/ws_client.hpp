@@ -27,7 +27,7 @@ struct ServerProcess {
 };
 
 /** Starts the server with these arguments and waits for its ready line (or its exit). */
-ServerProcess start_server(const std::vector<std::string>& args);
+ServerProcess start_server(const std::vector<std::string>& args, const std::string& binary = ZEKU_SYNC_SERVER_BIN);
 /** Sends the signal and waits; the exit status as `waitpid` reports it. */
 int stop_server(ServerProcess& server, int signal);
 
@@ -44,6 +44,8 @@ class WsClient {
  public:
   /** Connects and completes the handshake; throws with the HTTP status when the server refuses. */
   WsClient(std::uint16_t port, const std::string& token);
+  /** The same from a chosen local address (any of 127.0.0.0/8 on loopback). */
+  WsClient(std::uint16_t port, const std::string& token, const std::string& from);
   void send(const nlohmann::json& message);
   void send_text(const std::string& text);
   /** The next text message, or nothing when the socket closed or `timeout_ms` passed. */
@@ -55,6 +57,18 @@ class WsClient {
   std::unique_ptr<boost::beast::websocket::stream<boost::beast::tcp_stream>> ws_;
   boost::beast::flat_buffer buffer_;
   bool closed_ = false;
+};
+
+/** A TCP connection that sends nothing, from a chosen local address. */
+class SilentSocket {
+ public:
+  SilentSocket(std::uint16_t port, const std::string& from);
+  /** Whether the server closed it within `timeout_ms` (reading end of stream or a reset). */
+  bool closed_by_server(int timeout_ms);
+
+ private:
+  boost::asio::io_context io_;
+  boost::asio::ip::tcp::socket socket_{io_};
 };
 
 /** The HTTP status of a refused WebSocket handshake, or 101 when it was accepted. */
