@@ -619,3 +619,54 @@ describe('liveness and durability', () => {
     expect(stored()).toBe(b.connection.cursor(name));
   });
 });
+
+describe("the server's own pages and refused reads", () => {
+  /** Text that does not compress, so every entry keeps its size on the wire. */
+  const noise = (length: number, seed: number) => Array.from({ length }, (_, i) => String.fromCharCode(33 + ((seed * 7919 + i * 104_729) % 89))).join('');
+
+  it('a catch-up of a long journal arrives in pages, all applied, folded after the last', async () => {
+    const own = await startSyncServer({ tokens: TOKENS, maxUpdateBytes: 4096, maxQueuedBytes: 12_000 });
+    try {
+      const name = 'space/root';
+      const a = device(own.url, TOKENS[0]!, { name });
+      open.push(a);
+      await typeAcknowledged(a, Array.from({ length: 16 }, (_, i) => noise(500, i + 1)));
+      const b = device(own.url, TOKENS[1]!, { name });
+      open.push(b);
+      await until(() => b.text() === a.text(), 10_000, 'every page applied');
+      await until(() => b.sent.some((m) => m.t === 'snap'), 10_000, 'a fold');
+      const pages = b.timeline.filter((c) => c.dir === 'in' && c.message.t === 'sync');
+      expect(pages.length).toBeGreaterThan(2);
+      expect(pages.slice(0, -1).every((c) => c.message.more === true)).toBe(true);
+      expect(pages.at(-1)!.message.more).toBeUndefined();
+      const fold = b.timeline.findIndex((c) => c.dir === 'out' && c.message.t === 'snap');
+      expect(fold).toBeGreaterThan(b.timeline.indexOf(pages.at(-1)!));
+    } finally {
+      await own.cleanup();
+    }
+  });
+
+  it('a read the server could not make is asked for again until it works', async () => {
+    const own = await startSyncServer({ tokens: TOKENS, readFaults: true });
+    try {
+      const name = 'space/root';
+      const a = device(own.url, TOKENS[0]!, { name });
+      open.push(a);
+      await typeAcknowledged(a, ['r1 ', 'r2 ', 'r3 ']);
+      own.failReads('ff');
+      const b = device(own.url, TOKENS[1]!, { name });
+      open.push(b);
+      await until(() => b.connection.status === 'refused', 5000, 'refused');
+      type(b, 'B ');
+      await until(() => b.received.some((m) => m.t === 'ack'), 5000, "b's ack");
+      await b.connection.whenIdle();
+      expect(b.connection.cursor(name)).toBe(0);
+      await until(() => b.text().includes('r1 r2 r3 '), 10_000, 'the third read');
+      await until(() => b.connection.status === 'online', 5000, 'online');
+      expect(b.received.filter((m) => m.t === 'error' && m.message === 'storage-failed')).toHaveLength(2);
+      await until(() => a.text().includes('B '), 5000, "b's edit at a");
+    } finally {
+      await own.cleanup();
+    }
+  });
+});

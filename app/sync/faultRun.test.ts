@@ -1,7 +1,7 @@
 // A seeded fault run: three devices, each with its own stored document, edit one shared document
 // through the real server while sockets drop, the server is killed and restarted over the same
-// data, devices restart over their own databases, catch-ups come in pages and catch-up reads are
-// refused. Afterwards every edit made anywhere must be on every device and on the server.
+// data, devices restart over their own databases, catch-ups come in pages (the server's own and
+// smaller ones cut by the relay in front of it) and the server's catch-up reads fail. Afterwards every edit made anywhere must be on every device and on the server.
 //
 // The seed is printed; SYNC_FAULT_SEED=<seed> replays its schedule of faults, SYNC_FAULT_RUNS=<n>
 // runs n schedules one after another (one by default, which takes seconds).
@@ -38,7 +38,8 @@ let proxy: SyncProxy;
 beforeAll(async () => {
   installFreshIndexedDB();
   installLocalStorage();
-  server = await startSyncServer({ tokens: TOKENS });
+  // Its catch-ups come in pages of about 3 KB, and its reads can be made to fail.
+  server = await startSyncServer({ tokens: TOKENS, readFaults: true, maxUpdateBytes: 4096, maxQueuedBytes: 12_000 });
   proxy = await startSyncProxy(() => server.url);
 });
 afterAll(async () => {
@@ -61,11 +62,8 @@ async function faultRun(seed: number): Promise<void> {
   for (const [i, token] of TOKENS.slice(0, 3).entries()) devices.push(await storedDevice(() => proxy.url, token, name, `fault-${seed}-${i}`));
   const written: string[] = [];
   const log: string[] = [];
-  let step = 0;
-  let refuseReadsUntil = -1;
-  proxy.faults.failRead = (doc) => doc === name && step < refuseReadsUntil;
   try {
-    for (; step < STEPS; step += 1) {
+    for (let step = 0; step < STEPS; step += 1) {
       const roll = random();
       const index = Math.floor(random() * devices.length);
       const target = devices[index]!;
@@ -87,15 +85,16 @@ async function faultRun(seed: number): Promise<void> {
         await target.restart();
         log.push(`${step}: device ${index} restarted`);
       } else if (roll < 0.87) {
-        refuseReadsUntil = step + 1 + Math.floor(random() * 4);
-        log.push(`${step}: catch-up reads refused until step ${refuseReadsUntil}`);
+        const plan = Array.from({ length: 1 + Math.floor(random() * 3) }, () => (random() < 0.7 ? 'f' : '.')).join('');
+        server.failReads(plan);
+        log.push(`${step}: the server's next catch-up reads go ${plan}`);
       } else {
         proxy.faults.pageEntries = Math.floor(random() * 4);
         log.push(`${step}: pages of ${proxy.faults.pageEntries || 'any number of'} entries`);
       }
       await pause(Math.floor(random() * 120));
     }
-    refuseReadsUntil = -1;
+    server.failReads('');
     proxy.faults.pageEntries = 0;
     const complete = (text: string) => written.every((word) => text.includes(word));
     const explain = () => [`seed ${seed}`, ...log, ...devices.map((d, i) => `device ${i} (${d.current.connection.status}): ${d.text()}`)].join('\n');
@@ -110,7 +109,6 @@ async function faultRun(seed: number): Promise<void> {
       observer.close();
     }
   } finally {
-    proxy.faults.failRead = () => false;
     for (const d of devices) await d.close();
   }
 }
