@@ -622,7 +622,13 @@ describe('liveness and durability', () => {
 
 describe("the server's own pages and refused reads", () => {
   /** Text that does not compress, so every entry keeps its size on the wire. */
-  const noise = (length: number, seed: number) => Array.from({ length }, (_, i) => String.fromCharCode(33 + ((seed * 7919 + i * 104_729) % 89))).join('');
+  const noise = (length: number, seed: number) => {
+    let x = seed;
+    return Array.from({ length }, () => {
+      x = (Math.imul(x, 1_103_515_245) + 12_345) >>> 0;
+      return String.fromCharCode(33 + ((x >>> 16) % 89));
+    }).join('');
+  };
 
   it('a catch-up of a long journal arrives in pages, all applied, folded after the last', async () => {
     const own = await startSyncServer({ tokens: TOKENS, maxUpdateBytes: 4096, maxQueuedBytes: 12_000 });
