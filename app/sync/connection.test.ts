@@ -645,8 +645,10 @@ describe("the server's own pages and refused reads", () => {
       expect(pages.length).toBeGreaterThan(2);
       expect(pages.slice(0, -1).every((c) => c.message.more === true)).toBe(true);
       expect(pages.at(-1)!.message.more).toBeUndefined();
-      const fold = b.timeline.findIndex((c) => c.dir === 'out' && c.message.t === 'snap');
-      expect(fold).toBeGreaterThan(b.timeline.indexOf(pages.at(-1)!));
+      // Pages arrive faster than they are applied, so the order on the socket proves little: the
+      // fold's clock shows which page it followed.
+      const folds = b.sent.filter((m) => m.t === 'snap');
+      expect(folds.map((m) => m.clock)).toEqual([pages.at(-1)!.message.clock]);
     } finally {
       await own.cleanup();
     }
