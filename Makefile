@@ -6,7 +6,7 @@ SHELL := /bin/bash
 UI_SOURCES := $(shell find app core protocol -type f -not -name '*.test.ts' -not -name '*.test.tsx' -not -path '*/testing/*' -not -path '*/fixtures/*' 2>/dev/null) index.html vite.config.ts tsconfig.json package.json
 SHELL_BIN := build/shell/zeku
 
-.PHONY: run test setup build ui shell shell-e2e server serve-sync bench kill-campaign screenshot fuzz-render clean
+.PHONY: run test setup build ui shell shell-e2e server serve-sync bench kill-campaign sync-fault-run screenshot fuzz-render clean
 
 setup:
 	@scripts/setup.sh
@@ -72,6 +72,11 @@ run: build
 
 test: build shell-e2e server
 	node tests/run-all.mjs
+
+# Three simulated devices through the real sync server under seeded faults, RUNS schedules one after
+# another; SEED replays the schedule a failed run printed.
+sync-fault-run: server
+	SYNC_FAULT_RUNS=$(or $(RUNS),50) SYNC_FAULT_SEED=$(SEED) node node_modules/vitest/vitest.mjs run app/sync/faultRun.test.ts
 
 # Kills the browser and the shell with SIGKILL while they write, RUNS times, and checks every
 # acknowledged edit after each restart. MINUTES, when given, is a time budget for the runs.

@@ -149,6 +149,20 @@ describe('deleting a space', () => {
     expect(process.keys.isSpaceLocked(OTHER)).toBe(false);
   });
 
+  test.each([
+    ['the active space', OTHER],
+    ['another space', 'default'],
+  ])('deleting %s forgets its sync cursors and every receipt, and keeps the other space\'s cursors', async (_case, active) => {
+    const { home, work } = await twoSpaces();
+    const clocks = 'zeku:syncClocks:v2:0123456789abcdef';
+    localStorage.setItem(clocks, JSON.stringify({ [`${OTHER}/root`]: 5, [`${OTHER}/note:${work.id}`]: 3, 'default/root': 7, [`default/note:${home.id}`]: 2 }));
+    localStorage.setItem('zeku:syncReceipt:00ff', JSON.stringify({ digest: 'ab', clock: 3 }));
+    const process = await start(active);
+    expect(await process.lifecycle.deleteSpaceCompletely(OTHER)).toBe(true);
+    expect(JSON.parse(localStorage.getItem(clocks)!)).toEqual({ 'default/root': 7, [`default/note:${home.id}`]: 2 });
+    expect(localStorage.getItem('zeku:syncReceipt:00ff')).toBeNull();
+  });
+
   test('the last space is never deleted', async () => {
     const process = await start();
     process.spaces.initialiseFirstSpace('Only');

@@ -37,6 +37,8 @@ describe('parseServerMessage', () => {
     ['ack without clock', '{"t":"ack","doc":"a"}', false],
     ['sync with updates', '{"t":"sync","doc":"a","clock":3,"updates":["AA=="],"journal":{"count":1,"bytes":1}}', true],
     ['sync with a non-string update', '{"t":"sync","doc":"a","clock":3,"updates":[1]}', false],
+    ['a page with more to come', '{"t":"sync","doc":"a","clock":3,"updates":["AA=="],"more":true,"requestId":"r"}', true],
+    ['a page with a non-boolean more', '{"t":"sync","doc":"a","clock":3,"updates":[],"more":1}', false],
     ['update without payload', '{"t":"update","doc":"a","clock":3}', false],
     ['garbage', '}{', false],
   ])('%s', (_name, raw, accepted) => {

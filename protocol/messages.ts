@@ -62,6 +62,8 @@ export interface SyncMessage {
   updates: string[];
   requestId?: string;
   journal?: JournalSize;
+  /** Set on every page of a catch-up but the last: the catch-up is complete only after that one. */
+  more?: boolean;
 }
 
 export interface UpdateMessage {
@@ -159,6 +161,7 @@ export function parseServerMessage(raw: string): ServerMessage | null {
       if (!Array.isArray(value.updates) || !value.updates.every((u) => typeof u === 'string')) return null;
       const journal = value.journal;
       if (journal !== undefined && !isRecord(journal)) return null;
+      if (value.more !== undefined && typeof value.more !== 'boolean') return null;
       return value as unknown as SyncMessage;
     }
     default:

@@ -3,7 +3,8 @@ import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } 
 import * as Y from 'yjs';
 import { MAGIC } from '../../protocol/frame';
 import { installLocalStorage } from '../testing/localStorage';
-import { device, until, type Device } from '../testing/syncDevices';
+import { device, nodeSocket, until, type Device } from '../testing/syncDevices';
+import { startSyncProxy, type SyncProxy } from '../testing/syncProxy';
 import { dumpServerDatabase, startSyncServer, type RunningServer } from '../testing/syncServer';
 import { REMOTE_ORIGIN } from './connection';
 import { syncClockStorageKey } from './cursors';
@@ -316,5 +317,364 @@ describe('heavy journals of unopened notes', () => {
     const journals = new Map(later.received.filter((m) => m.t === 'sync').map((m) => [m.doc as string, (m.journal as { count: number }).count]));
     // At most this device's own whole-state upload, sent just before its fold, is left.
     for (const name of replayed) expect(journals.get(name)).toBeLessThanOrEqual(1);
+  });
+});
+
+/** Stores one payload exactly as given, as a device with a bug or another program might. */
+async function pushRaw(url: string, token: string, doc: string, payload: string): Promise<number> {
+  const received: Array<Record<string, unknown>> = [];
+  const socket = nodeSocket(`${url}?token=${token}`, received);
+  await until(() => socket.readyState === 1, 5000, 'raw socket');
+  socket.send(JSON.stringify({ t: 'push', doc, payload, requestId: 'raw' }));
+  await until(() => received.some((m) => m.t === 'ack' || m.t === 'error'), 5000, 'raw push answered');
+  socket.close();
+  const answer = received.find((m) => m.t === 'ack' || m.t === 'error')!;
+  if (answer.t !== 'ack') throw new Error(`raw push refused: ${String(answer.message)}`);
+  return answer.clock as number;
+}
+
+/** Types one word at a time, each acknowledged before the next, so each is its own journal entry. */
+async function typeAcknowledged(d: Device, words: readonly string[]): Promise<void> {
+  for (const word of words) {
+    const acks = d.received.filter((m) => m.t === 'ack').length;
+    type(d, word);
+    await until(() => d.received.filter((m) => m.t === 'ack').length > acks, 5000, `ack of ${word}`);
+  }
+  await d.connection.whenIdle();
+}
+
+describe('a catch-up sent in pages', () => {
+  let proxy: SyncProxy;
+  beforeAll(async () => {
+    proxy = await startSyncProxy(() => server.url);
+  });
+  afterAll(async () => {
+    await proxy.close();
+  });
+  afterEach(() => {
+    Object.assign(proxy.faults, { pageEntries: 0, pageGapMs: 5, failRead: () => false });
+  });
+
+  it('applies every page and folds only after the page without "more"', async () => {
+    const name = fresh();
+    const a = dev(0, { name });
+    const words = Array.from({ length: 10 }, (_, i) => `w${i} `);
+    await typeAcknowledged(a, words);
+    Object.assign(proxy.faults, { pageEntries: 3, pageGapMs: 40 });
+    const b = device(proxy.url, TOKENS[1]!, { name });
+    open.push(b);
+    await until(() => b.sent.some((m) => m.t === 'snap'), 10_000, 'a fold');
+    const pages = b.timeline.filter((c) => c.dir === 'in' && c.message.t === 'sync');
+    expect(pages.length).toBeGreaterThan(2);
+    expect(pages.slice(0, -1).every((c) => c.message.more === true)).toBe(true);
+    const lastPage = b.timeline.indexOf(pages.at(-1)!);
+    const fold = b.timeline.findIndex((c) => c.dir === 'out' && c.message.t === 'snap');
+    expect(fold).toBeGreaterThan(lastPage);
+    expect(b.timeline[fold]!.message.clock).toBe(pages.at(-1)!.message.clock);
+    expect(b.text()).toBe(words.join(''));
+    // Its whole-state upload after the catch-up is acknowledged after the fold was sent.
+    await until(() => b.connection.cursor(name) === a.connection.cursor(name) && b.connection.cursor(name) > words.length, 5000, 'cursors meet');
+  });
+
+  it('a socket lost between pages resumes after the last page applied, however far its own acks went', async () => {
+    const name = fresh();
+    const a = dev(0, { name });
+    const words = Array.from({ length: 12 }, (_, i) => `a${i} `);
+    await typeAcknowledged(a, words);
+    Object.assign(proxy.faults, { pageEntries: 2, pageGapMs: 400 });
+    const b = device(proxy.url, TOKENS[1]!, { name });
+    open.push(b);
+    await until(() => b.received.some((m) => m.t === 'sync' && m.more === true), 10_000, 'the first page');
+    await b.connection.whenIdle();
+    // Its own edit is acknowledged at once, with a clock above every page still to come.
+    b.doc.getText('md').insert(0, 'B! ');
+    await until(() => b.received.some((m) => m.t === 'ack'), 5000, "b's ack");
+    await b.connection.whenIdle();
+    const firstPage = b.received.find((m) => m.t === 'sync')!.clock as number;
+    expect(b.connection.cursor(name)).toBeLessThanOrEqual(firstPage);
+    proxy.dropAll();
+    proxy.faults.pageEntries = 0;
+    await until(() => b.text() === `B! ${words.join('')}`, 15_000, 'every page after the reconnection');
+    await until(() => a.text() === b.text(), 5000, 'a has b');
+  });
+
+  it('a full replay gathers every page before it counts, and folds at the last page', async () => {
+    const name = fresh();
+    const a = dev(0, { name });
+    await typeAcknowledged(a, ['one ', 'two ', 'three ', 'four ', 'five ']);
+    const b = dev(1, { name });
+    await until(() => b.text() === 'one two three four five ' && b.connection.cursor(name) >= 5, 5000, 'b caught up');
+    b.close();
+    await typeAcknowledged(a, ['six ', 'seven ', 'eight ', 'nine ', 'ten ']);
+    // b comes back to a server that knows less than its cursor claims: a full replay, in pages.
+    const storedCursor = b.connection.cursor(name);
+    const key = syncClockStorageKey(proxy.url, TOKENS[1]!);
+    localStorage.setItem(key, JSON.stringify({ [name]: storedCursor + 50 }));
+    Object.assign(proxy.faults, { pageEntries: 2, pageGapMs: 40 });
+    const again = device(proxy.url, TOKENS[1]!, { name, doc: b.doc });
+    open.push(again);
+    await until(() => again.sent.some((m) => m.t === 'snap'), 10_000, 'the fold after the replay');
+    const replay = again.sent.find((m) => m.t === 'sub' && typeof m.requestId === 'string')!;
+    const pages = again.timeline.filter((c) => c.dir === 'in' && c.message.t === 'sync' && c.message.requestId === replay.requestId);
+    expect(pages.length).toBeGreaterThan(1);
+    const fold = again.timeline.findIndex((c) => c.dir === 'out' && c.message.t === 'snap');
+    expect(fold).toBeGreaterThan(again.timeline.indexOf(pages.at(-1)!));
+    expect(again.timeline[fold]!.message.clock).toBe(pages.at(-1)!.message.clock);
+  });
+});
+
+describe('entries that do not apply', () => {
+  it('are skipped and reported in a plain space; the rest of a catch-up and later updates still land', async () => {
+    const name = fresh();
+    const a = dev(0, { name });
+    await typeAcknowledged(a, ['one ']);
+    // Long enough that a server cannot tell it from ciphertext, so it is stored.
+    const notYjs = Buffer.from('neither a Yjs update nor a frame of one, only words').toString('base64');
+    const bad = await pushRaw(server.url, TOKENS[0]!, name, notYjs);
+    // A frame whose body does not inflate: read as a bare update, which it is not either.
+    await pushRaw(server.url, TOKENS[0]!, name, Buffer.concat([Buffer.from('zeku'), Buffer.from([1]), Buffer.alloc(40, 0xff)]).toString('base64'));
+    // An empty payload, where the server stores one.
+    await pushRaw(server.url, TOKENS[0]!, name, '').catch(() => undefined);
+    await typeAcknowledged(a, ['two ']);
+    const b = dev(1, { name });
+    await until(() => b.text() === 'one two ', 5000, 'the entries around the bad ones');
+    await b.connection.whenIdle();
+    const skipped = 'a change from the server could not be applied and was skipped';
+    expect(b.reasons).toContain(skipped);
+    expect(b.reasons).not.toContain('Some data did not decrypt — it may belong to another password');
+    expect(b.connection.cursor(name)).toBeLessThan(bad);
+    // Live: a bad update in between does not stop the next.
+    const liveBad = await pushRaw(server.url, TOKENS[0]!, name, notYjs);
+    await typeAcknowledged(a, ['three']);
+    await until(() => b.text() === 'one two three', 5000, 'the live update after the bad one');
+    await b.connection.whenIdle();
+    expect(b.connection.cursor(name)).toBeLessThan(bad);
+    expect(b.connection.cursor(name)).toBeLessThan(liveBad);
+    // Its own edits still go out and clear the alarm once acknowledged.
+    type(b, '!');
+    await until(() => a.text() === 'one two three!', 5000, "b's edit at a");
+    await until(() => b.connection.status === 'online', 5000, 'alarm cleared');
+    expect(b.connection.cursor(name)).toBeLessThan(bad);
+  });
+
+  it('an update that does not decrypt holds the cursor below it, whatever arrives later', async () => {
+    const key = await crypto.subtle.generateKey({ name: 'AES-GCM', length: 256 }, false, ['encrypt', 'decrypt']);
+    const foreign = await crypto.subtle.generateKey({ name: 'AES-GCM', length: 256 }, false, ['encrypt', 'decrypt']);
+    const name = fresh();
+    const a = dev(0, { name, key });
+    const b = dev(1, { name, key });
+    await typeAcknowledged(a, ['sealed ']);
+    await until(() => b.text() === 'sealed ', 5000, 'b decrypts');
+    const stranger = dev(2, { name, key: foreign });
+    await until(() => stranger.connection.status === 'refused', 5000, 'stranger refused');
+    type(stranger, 'foreign');
+    await until(() => b.received.some((m) => m.t === 'update' && !a.received.some((n) => n.t === 'ack' && n.clock === m.clock)), 5000, 'the foreign update');
+    const foreignClock = b.received.filter((m) => m.t === 'update').at(-1)!.clock as number;
+    await typeAcknowledged(a, ['after']);
+    await until(() => b.text() === 'sealed after', 5000, 'the update after it');
+    // b's own acknowledged edit may not lift it either.
+    const acks = b.received.filter((m) => m.t === 'ack').length;
+    type(b, '.');
+    await until(() => b.received.filter((m) => m.t === 'ack').length > acks, 5000, "b's ack");
+    await b.connection.whenIdle();
+    expect(b.connection.cursor(name)).toBeLessThan(foreignClock);
+    expect(b.connection.reason).toBe('Some data did not decrypt — it may belong to another password');
+  });
+});
+
+describe('a refused catch-up read', () => {
+  let proxy: SyncProxy;
+  beforeAll(async () => {
+    proxy = await startSyncProxy(() => server.url);
+  });
+  afterAll(async () => {
+    await proxy.close();
+  });
+
+  it('is asked again with back-off; meanwhile own acks move no cursor and nothing is folded', async () => {
+    const name = fresh();
+    const a = dev(0, { name });
+    await typeAcknowledged(a, ['x1 ', 'x2 ', 'x3 ']);
+    let failing = true;
+    proxy.faults.failRead = (doc) => failing && doc === name;
+    try {
+      const b = device(proxy.url, TOKENS[1]!, { name });
+      open.push(b);
+      await until(() => b.connection.status === 'refused', 5000, 'refused');
+      expect(b.connection.reason).toBe('the server could not send a document; trying again');
+      // Its own edit reaches the server and is acknowledged with a clock above a's three.
+      type(b, 'B ');
+      await until(() => b.received.some((m) => m.t === 'ack'), 5000, "b's ack");
+      await b.connection.whenIdle();
+      expect(b.connection.cursor(name)).toBe(0);
+      // A second refusal, then the read works.
+      await until(() => b.sent.filter((m) => m.t === 'sub').length >= 2, 5000, 'asked again');
+      expect(b.connection.status).toBe('refused');
+      await until(() => b.received.filter((m) => m.t === 'error').length >= 2, 5000, 'second refusal');
+      failing = false;
+      await until(() => b.text().includes('x1 x2 x3 '), 10_000, "a's edits after the retry");
+      await until(() => b.connection.status === 'online', 5000, 'online');
+      expect(b.connection.reason).toBe('');
+      const subs = b.timeline.filter((c) => c.dir === 'out' && c.message.t === 'sub');
+      expect(subs.length).toBeGreaterThanOrEqual(3);
+      // No fold before the catch-up that worked.
+      const firstSync = b.timeline.findIndex((c) => c.dir === 'in' && c.message.t === 'sync');
+      const firstFold = b.timeline.findIndex((c) => c.dir === 'out' && c.message.t === 'snap');
+      expect(firstSync).toBeGreaterThan(-1);
+      expect(firstFold === -1 || firstFold > firstSync).toBe(true);
+    } finally {
+      proxy.faults.failRead = () => false;
+    }
+  });
+
+  it("never makes another device's edits vanish from the server", async () => {
+    const name = fresh();
+    const a = dev(0, { name });
+    await typeAcknowledged(a, ['keep1 ', 'keep2 ', 'keep3 ']);
+    let failing = true;
+    proxy.faults.failRead = (doc) => failing && doc === name;
+    try {
+      const b = device(proxy.url, TOKENS[1]!, { name });
+      open.push(b);
+      await until(() => b.connection.status === 'refused', 5000, 'refused');
+      type(b, 'mine ');
+      await until(() => b.received.some((m) => m.t === 'ack'), 5000, "b's ack");
+      await b.connection.whenIdle();
+      a.close();
+      // A reconnection with a working read: a fold at an overstated cursor would drop a's edits.
+      failing = false;
+      proxy.dropAll();
+      await until(() => b.text().includes('keep3'), 15_000, "b has a's edits");
+      await b.connection.whenIdle();
+      b.close();
+      const observer = dev(2, { name });
+      await until(() => observer.received.some((m) => m.t === 'sync'), 5000, 'observer caught up');
+      await until(() => observer.text().includes('keep1 keep2 keep3') && observer.text().includes('mine'), 5000, 'everything on the server');
+    } finally {
+      proxy.faults.failRead = () => false;
+    }
+  });
+});
+
+describe('liveness and durability', () => {
+  it('every message refreshes liveness: a socket that keeps answering is never taken for dead', async () => {
+    let now = 10 ** 12;
+    const a = dev(0, { name: fresh(), env: { now: () => now, setInterval: () => 0, clearInterval: () => undefined } });
+    await until(() => a.connection.status === 'online');
+    for (let beat = 0; beat < 4; beat += 1) {
+      now += 40_000;
+      const pongs = a.received.filter((m) => m.t === 'pong').length;
+      a.connection.beat();
+      expect(a.connection.status).toBe('online');
+      await until(() => a.received.filter((m) => m.t === 'pong').length > pongs, 5000, 'pong');
+    }
+    expect(a.statuses).toEqual(['connecting', 'online']);
+  });
+
+  /** A store whose barrier can be held shut, as a slow disk would. */
+  function slowStore() {
+    const waiting: Array<() => void> = [];
+    const store = {
+      held: false,
+      durable: () => (store.held ? new Promise<void>((resolve) => waiting.push(resolve)) : Promise.resolve()),
+      release() {
+        store.held = false;
+        for (const resolve of waiting.splice(0)) resolve();
+      },
+    };
+    return store;
+  }
+
+  it.each(['a catch-up', 'a live update', 'its own acknowledged edit'])('after %s the cursor moves only once the local store is durable', async (kind) => {
+    const name = fresh();
+    const a = dev(0, { name });
+    await typeAcknowledged(a, ['one ', 'two ', 'three ']);
+    const store = slowStore();
+    store.held = kind === 'a catch-up';
+    const b = dev(1, { name, durable: store.durable });
+    // The cursor as it was before the change arrived.
+    let before = 0;
+    if (kind === 'a catch-up') {
+      await until(() => b.text() === 'one two three ', 5000, 'applied');
+    } else {
+      await until(() => b.text() === 'one two three ' && b.received.some((m) => m.t === 'ack'), 5000, 'caught up');
+      await b.connection.whenIdle();
+      before = b.connection.cursor(name);
+      store.held = true;
+      if (kind === 'a live update') {
+        await typeAcknowledged(a, ['four']);
+        await until(() => b.text() === 'one two three four', 5000, 'applied');
+      } else {
+        const acks = b.received.filter((m) => m.t === 'ack').length;
+        type(b, 'mine');
+        await until(() => b.received.filter((m) => m.t === 'ack').length > acks, 5000, 'acknowledged');
+      }
+    }
+    const stored = () => (JSON.parse(localStorage.getItem(syncClockStorageKey(server.url, TOKENS[1]!)) ?? '{}') as Record<string, number>)[name] ?? 0;
+    await new Promise((r) => setTimeout(r, 200));
+    expect(b.connection.cursor(name)).toBe(before);
+    expect(stored()).toBe(before);
+    store.release();
+    await until(() => b.connection.cursor(name) > before, 5000, 'the cursor after the barrier');
+    expect(stored()).toBe(b.connection.cursor(name));
+  });
+});
+
+describe("the server's own pages and refused reads", () => {
+  /** Text that does not compress, so every entry keeps its size on the wire. */
+  const noise = (length: number, seed: number) => {
+    let x = seed;
+    return Array.from({ length }, () => {
+      x = (Math.imul(x, 1_103_515_245) + 12_345) >>> 0;
+      return String.fromCharCode(33 + ((x >>> 16) % 89));
+    }).join('');
+  };
+
+  it('a catch-up of a long journal arrives in pages, all applied, folded after the last', async () => {
+    const own = await startSyncServer({ tokens: TOKENS, maxUpdateBytes: 4096, maxQueuedBytes: 12_000 });
+    try {
+      const name = 'space/root';
+      const a = device(own.url, TOKENS[0]!, { name });
+      open.push(a);
+      await typeAcknowledged(a, Array.from({ length: 16 }, (_, i) => noise(500, i + 1)));
+      const b = device(own.url, TOKENS[1]!, { name });
+      open.push(b);
+      await until(() => b.text() === a.text(), 10_000, 'every page applied');
+      await until(() => b.sent.some((m) => m.t === 'snap'), 10_000, 'a fold');
+      const pages = b.timeline.filter((c) => c.dir === 'in' && c.message.t === 'sync');
+      expect(pages.length).toBeGreaterThan(2);
+      expect(pages.slice(0, -1).every((c) => c.message.more === true)).toBe(true);
+      expect(pages.at(-1)!.message.more).toBeUndefined();
+      // Pages arrive faster than they are applied, so the order on the socket proves little: the
+      // fold's clock shows which page it followed.
+      const folds = b.sent.filter((m) => m.t === 'snap');
+      expect(folds.map((m) => m.clock)).toEqual([pages.at(-1)!.message.clock]);
+    } finally {
+      await own.cleanup();
+    }
+  });
+
+  it('a read the server could not make is asked for again until it works', async () => {
+    const own = await startSyncServer({ tokens: TOKENS, readFaults: true });
+    try {
+      const name = 'space/root';
+      const a = device(own.url, TOKENS[0]!, { name });
+      open.push(a);
+      await typeAcknowledged(a, ['r1 ', 'r2 ', 'r3 ']);
+      own.failReads('ff');
+      const b = device(own.url, TOKENS[1]!, { name });
+      open.push(b);
+      await until(() => b.connection.status === 'refused', 5000, 'refused');
+      type(b, 'B ');
+      await until(() => b.received.some((m) => m.t === 'ack'), 5000, "b's ack");
+      await b.connection.whenIdle();
+      expect(b.connection.cursor(name)).toBe(0);
+      await until(() => b.text().includes('r1 r2 r3 '), 10_000, 'the third read');
+      await until(() => b.connection.status === 'online', 5000, 'online');
+      expect(b.received.filter((m) => m.t === 'error' && m.message === 'storage-failed')).toHaveLength(2);
+      await until(() => a.text().includes('B '), 5000, "b's edit at a");
+    } finally {
+      await own.cleanup();
+    }
   });
 });

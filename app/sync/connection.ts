@@ -75,6 +75,25 @@ interface Entry {
   durable?: () => Promise<void>;
 }
 
+/** One catch-up (the reply to a `sub`), which may arrive as several pages. */
+interface CatchUp {
+  /** Only on a full replay: the id its pages echo. */
+  requestId?: string;
+  /** Pages applied so far. */
+  pages: number;
+  /** The page without `more` has been handled: everything up to its clock came on this socket. */
+  complete: boolean;
+  /** Why an entry of this catch-up did not land, the first cause seen; null while all landed. */
+  damage: DamageCause | null;
+}
+
+function newCatchUp(requestId?: string): CatchUp {
+  return { requestId, pages: 0, complete: false, damage: null };
+}
+
+/** Why an incoming entry did not land: each has its own words for people. */
+type DamageCause = 'undecryptable' | 'unusable' | 'unstored';
+
 interface PendingReceipt {
   doc: string;
   receipt: StateReceipt;
@@ -98,7 +117,7 @@ export class SyncConnection {
   private readonly refused = new Set<string>();
   private readonly snappedAt = new Map<string, number>();
   private readonly pendingReceipts = new Map<string, PendingReceipt>();
-  private readonly maintenanceReplays = new Map<string, string>();
+  private readonly maintenanceReplays = new Map<string, CatchUp>();
   /**
    * Documents edited while no socket was open, kept until the server acknowledges them: a body
    * closed since then is opened again on the next catch-up, even an empty one, so its state is
@@ -106,8 +125,16 @@ export class SyncConnection {
    */
   private readonly unsent: Set<string>;
   private readonly unsentKey: string;
-  /** Documents already subscribed on the current socket, so a late attachment does not ask twice. */
-  private readonly subscribed = new Set<string>();
+  /**
+   * Catch-ups asked for on the current socket, so a late attachment does not ask twice. Only a
+   * complete one makes the socket's stream of updates and acknowledgements gapless for that
+   * document: before it, nothing but the catch-up's own pages may move the cursor, and no fold is made.
+   */
+  private readonly catchUps = new Map<string, CatchUp>();
+  /** Documents whose catch-up the server refused; asked again with back-off on the same socket. */
+  private readonly unread = new Set<string>();
+  private readonly readRetries = new Map<string, number>();
+  private readonly readRetryTimers = new Map<string, unknown>();
   private backgroundOpened = 0;
   private retry = 0;
   private lastHeard = 0;
@@ -243,9 +270,43 @@ export class SyncConnection {
 
   private subscribeDoc(name: string): void {
     const socket = this.socket;
-    if (!socket || socket.readyState !== OPEN || this.subscribed.has(name)) return;
-    this.subscribed.add(name);
+    if (!socket || socket.readyState !== OPEN || this.catchUps.has(name)) return;
+    this.catchUps.set(name, newCatchUp());
     this.send(socket, { t: 'sub', doc: name, since: this.cursor(name) });
+  }
+
+  /** The catch-up of this document on the current socket, made when its reply comes unasked. */
+  private catchUpOf(name: string): CatchUp {
+    let catchUp = this.catchUps.get(name);
+    if (!catchUp) {
+      catchUp = newCatchUp();
+      this.catchUps.set(name, catchUp);
+    }
+    return catchUp;
+  }
+
+  /** Whether everything the server stored for this document up to now has reached this socket. */
+  private caughtUp(name: string): boolean {
+    return this.catchUps.get(name)?.complete === true && !this.maintenanceReplays.has(name);
+  }
+
+  /** A refused catch-up is asked again on the same socket, 1 s, 2 s, 4 s … apart, capped at 30 s. */
+  private retryRead(name: string): void {
+    if (this.readRetryTimers.has(name)) return;
+    const attempt = this.readRetries.get(name) ?? 0;
+    this.readRetries.set(name, attempt + 1);
+    const socket = this.socket;
+    const timer = this.env.setTimeout(() => {
+      this.readRetryTimers.delete(name);
+      if (this.socket !== socket || !(this.attached.has(name) || this.lazy.has(name))) return;
+      this.subscribeDoc(name);
+    }, Math.min(MAX_BACKOFF_MS, 1000 * 2 ** attempt));
+    this.readRetryTimers.set(name, timer);
+  }
+
+  private cancelReadRetries(): void {
+    for (const timer of this.readRetryTimers.values()) this.env.clearTimeout(timer);
+    this.readRetryTimers.clear();
   }
 
   // ——— socket ———
@@ -270,7 +331,9 @@ export class SyncConnection {
       this.lastHeard = this.env.now();
       this.startHeartbeat();
       this.maintenanceReplays.clear();
-      this.subscribed.clear();
+      this.catchUps.clear();
+      this.cancelReadRetries();
+      this.unread.clear();
       this.backgroundOpened = 0;
       this.retry = 0;
       this.setStatus('online');
@@ -296,7 +359,8 @@ export class SyncConnection {
   private dropSocket(): void {
     this.stopHeartbeat();
     this.pendingReceipts.clear();
-    this.subscribed.clear();
+    this.catchUps.clear();
+    this.cancelReadRetries();
     this.socket = null;
     if (this.closedByUs) return;
     if (this.currentStatus !== 'denied' && this.currentStatus !== 'unreachable') this.setStatus('offline');
@@ -380,6 +444,7 @@ export class SyncConnection {
   close(): void {
     this.closedByUs = true;
     this.maintenanceReplays.clear();
+    this.cancelReadRetries();
     for (const cleanup of this.cleanups.splice(0)) {
       try {
         cleanup();
@@ -448,9 +513,47 @@ export class SyncConnection {
     writeClocks(this.clockKey, this.clocks);
   }
 
-  private noteDamage(name: string, clock: Clock): void {
+  /** The cursor may no longer reach this clock, and people are told what happened in words that fit. */
+  private noteDamage(name: string, clock: Clock, cause: DamageCause): void {
     this.damagedFrom.set(name, lowerDamageFloor(this.damagedFrom.get(name), clock));
-    this.setReason(tr('some-data-did-not-decrypt-it-may-belong-to-another-password'));
+    this.setReason(
+      cause === 'undecryptable' && this.key
+        ? tr('some-data-did-not-decrypt-it-may-belong-to-another-password')
+        : cause === 'unstored'
+          ? tr('changes-from-the-server-could-not-be-stored-on-this-device')
+          : tr('a-change-from-the-server-could-not-be-applied-and-was-skipped'),
+    );
+  }
+
+  /** Back to "online" once nothing refused or unread is left. */
+  private settle(): void {
+    if (this.currentStatus !== 'refused' || this.refused.size > 0 || this.unread.size > 0) return;
+    this.setReason('');
+    this.setStatus('online');
+  }
+
+  /**
+   * A refusal that ends a catch-up before its last page (a failed read on the server): nothing of
+   * it certifies anything, and the document is asked for again. A refusal naming no request while
+   * the catch-up is open is taken for it unless its code belongs to uploads only; mistaking a
+   * refused upload for it costs one more catch-up, which ends in a whole-state upload anyway.
+   */
+  private readRefused(message: Extract<ServerMessage, { t: 'error' }>): boolean {
+    const name = message.doc;
+    if (name === undefined) return false;
+    const replay = this.maintenanceReplays.get(name);
+    const catchUp = this.catchUps.get(name);
+    const ofReplay = replay !== undefined && message.requestId === replay.requestId;
+    const ofCatchUp =
+      message.requestId === undefined && catchUp !== undefined && !catchUp.complete && message.message !== ACCOUNT_FULL && message.message !== UPDATE_TOO_LARGE;
+    if (!ofReplay && !ofCatchUp) return false;
+    if (ofReplay) this.maintenanceReplays.delete(name);
+    if (catchUp && !catchUp.complete) this.catchUps.delete(name);
+    this.unread.add(name);
+    this.setReason(tr('the-server-could-not-send-a-document-trying-again'));
+    this.setStatus('refused');
+    this.retryRead(name);
+    return true;
   }
 
   /** The document joins the refused ones and the status says changes are not reaching the server. */
@@ -486,16 +589,20 @@ export class SyncConnection {
           if (message.doc === undefined || pending.doc === message.doc) this.pendingReceipts.delete(id);
         }
       }
+      if (this.readRefused(message)) return;
       this.noteServerRefusal(message.message, message.doc);
       return;
     }
     const name = message.doc;
-    let maintenance = false;
+    let replay: CatchUp | undefined;
     const awaited = this.maintenanceReplays.get(name);
     if (awaited !== undefined) {
       // Only the reply to the full replay proves full coverage; older replies and live updates do not.
-      if (message.t !== 'sync' || message.requestId !== awaited) return;
-      maintenance = true;
+      if (message.t !== 'sync' || message.requestId !== awaited.requestId) return;
+      replay = awaited;
+    } else if (message.t === 'sync' && message.requestId !== undefined) {
+      // A page of a replay no longer awaited (refused midway): the current catch-up brings its data.
+      return;
     } else if (
       !this.attached.has(name) &&
       this.lazy.has(name) &&
@@ -509,12 +616,17 @@ export class SyncConnection {
       return;
     }
 
+    const maintenance = replay !== undefined;
     const creator = this.lazy.get(name);
     if (creator) {
       const carriesData =
         maintenance || message.t === 'update' || (message.t === 'sync' && (message.updates.length > 0 || this.unsent.has(name)));
       // An empty catch-up never creates a document, or every note's database would open at start.
-      if (!carriesData && !this.attached.has(name)) return;
+      if (!carriesData && !this.attached.has(name)) {
+        // Nothing lies after the cursor: the body's own store already holds everything up to it.
+        if (message.t === 'sync' && !message.more) this.completeCatchUp(name, this.catchUpOf(name));
+        return;
+      }
       // Called every time: the CRDT replaces a note's sub-document when the root describes it anew.
       const made = creator();
       const existing = this.attached.get(name);
@@ -533,15 +645,21 @@ export class SyncConnection {
     }
     if (!this.stillCurrent(socket, name, entry)) return;
 
-    if (message.t === 'sync') await this.handleSync(socket, name, entry, message, maintenance);
+    if (message.t === 'sync') await this.handleSync(socket, name, entry, message, replay);
     else if (message.t === 'update') await this.handleUpdate(socket, name, entry, message.clock, message.payload);
     else if (message.t === 'ack') await this.handleAck(socket, name, entry, message.clock, message.requestId);
   }
 
   private requestReplay(socket: SocketLike, name: string): void {
     const requestId = crypto.randomUUID();
-    this.maintenanceReplays.set(name, requestId);
+    this.maintenanceReplays.set(name, newCatchUp(requestId));
     this.send(socket, { t: 'sub', doc: name, since: 0, requestId });
+  }
+
+  private completeCatchUp(name: string, catchUp: CatchUp): void {
+    catchUp.complete = true;
+    this.readRetries.delete(name);
+    if (this.unread.delete(name)) this.settle();
   }
 
   private async handleSync(
@@ -549,8 +667,9 @@ export class SyncConnection {
     name: string,
     entry: Entry,
     message: Extract<ServerMessage, { t: 'sync' }>,
-    maintenance: boolean,
+    replay: CatchUp | undefined,
   ): Promise<void> {
+    const catchUp = replay ?? this.catchUpOf(name);
     const cursor = this.cursor(name);
     if (message.clock < cursor) {
       // The server was restored or replaced: the old cursor means nothing, and nothing is
@@ -560,52 +679,65 @@ export class SyncConnection {
       this.requestReplay(socket, name);
       return;
     }
-    let damaged = false;
+    // A catch-up sends everything after the cursor again, what failed last time included, so a
+    // one-off failure must not freeze the cursor for ever; within one catch-up the floor stays.
+    if (catchUp.pages === 0) this.damagedFrom.delete(name);
+    catchUp.pages += 1;
     const opened: Uint8Array[] = [];
+    let cause: DamageCause | null = null;
     for (const payload of message.updates) {
       try {
         const update = await this.open(payload);
         if (update) opened.push(update);
-        else damaged = true;
+        else cause ??= 'undecryptable';
       } catch {
-        damaged = true;
+        cause ??= 'unusable';
       }
     }
     if (!this.stillCurrent(socket, name, entry)) return;
-    try {
-      Y.transact(
-        entry.doc,
-        () => {
-          for (const update of opened) Y.applyUpdate(entry.doc, update, REMOTE_ORIGIN);
-        },
-        REMOTE_ORIGIN,
-      );
-    } catch {
-      damaged = true;
-    }
-    if (!damaged && entry.durable) {
+    // One transaction (one re-render); an entry that does not apply is skipped, the rest still land.
+    Y.transact(
+      entry.doc,
+      () => {
+        for (const update of opened) {
+          try {
+            Y.applyUpdate(entry.doc, update, REMOTE_ORIGIN);
+          } catch {
+            cause ??= 'unusable';
+          }
+        }
+      },
+      REMOTE_ORIGIN,
+    );
+    if (entry.durable) {
       try {
         await entry.durable();
       } catch {
-        damaged = true;
+        cause = 'unstored';
       }
       if (!this.stillCurrent(socket, name, entry)) return;
     }
-    if (damaged) {
-      // The batch shares one clock, so the failing time is unknown: the cursor simply stays.
-      this.noteDamage(name, cursor + 1);
+    if (cause !== null) {
+      // A page shares one clock, so the failing time is unknown: the cursor simply stays.
+      catchUp.damage ??= cause;
+      this.noteDamage(name, cursor + 1, cause);
       this.markRefused(name);
-      return;
     }
-    this.damagedFrom.delete(name);
     this.remember(name, message.clock);
     entry.sinceSnapshot += message.updates.length;
-    if (maintenance) {
+    if (message.more) return;
+    this.completeCatchUp(name, catchUp);
+    if (replay) {
       this.maintenanceReplays.delete(name);
-      entry.sinceSnapshot = Math.max(entry.sinceSnapshot, SNAPSHOT_EVERY);
+      // A replay from the very beginning is a complete catch-up of its own.
+      this.catchUps.set(name, replay);
+      if (replay.damage === null) entry.sinceSnapshot = Math.max(entry.sinceSnapshot, SNAPSHOT_EVERY);
     }
-    await this.pushUnconfirmed(socket, name, entry, message.clock);
-    await this.maybeSnapshot(name, true, maintenance ? message.clock : undefined);
+    // A skipped entry must not keep this device's own edits from the server; a foreign key must,
+    // or its state would reach every other device as more that does not decrypt.
+    if (catchUp.damage !== 'undecryptable') await this.pushUnconfirmed(socket, name, entry, message.clock);
+    // An incomplete replay is never folded.
+    if (catchUp.damage === null) await this.maybeSnapshot(name, true);
   }
 
   private async handleUpdate(socket: SocketLike, name: string, entry: Entry, clock: Clock, payload: string): Promise<void> {
@@ -613,7 +745,7 @@ export class SyncConnection {
     try {
       update = await this.open(payload);
     } catch {
-      this.noteDamage(name, clock);
+      this.noteDamage(name, clock, 'unusable');
       this.markRefused(name);
       return;
     }
@@ -621,17 +753,25 @@ export class SyncConnection {
     if (update) {
       try {
         Y.applyUpdate(entry.doc, update, REMOTE_ORIGIN);
-        if (entry.durable) await entry.durable();
       } catch {
-        this.noteDamage(name, clock);
+        this.noteDamage(name, clock, 'unusable');
         this.markRefused(name);
         return;
       }
+      if (entry.durable) {
+        try {
+          await entry.durable();
+        } catch {
+          this.noteDamage(name, clock, 'unstored');
+          this.markRefused(name);
+          return;
+        }
+      }
       if (!this.stillCurrent(socket, name, entry)) return;
-      this.remember(name, clock);
+      if (this.caughtUp(name)) this.remember(name, clock);
     } else {
       // Exact here, and later updates keep applying: the cost is traffic, never a stall.
-      this.noteDamage(name, clock);
+      this.noteDamage(name, clock, 'undecryptable');
     }
     entry.sinceSnapshot += 1;
     await this.maybeSnapshot(name);
@@ -643,8 +783,8 @@ export class SyncConnection {
       try {
         await entry.durable();
       } catch {
-        this.damagedFrom.set(name, lowerDamageFloor(this.damagedFrom.get(name), this.cursor(name) + 1));
-        this.noteServerRefusal(INCOMPLETE_REPLAY, name);
+        this.noteDamage(name, this.cursor(name) + 1, 'unstored');
+        this.markRefused(name);
         return;
       }
       if (!this.stillCurrent(socket, name, entry)) return;
@@ -663,11 +803,10 @@ export class SyncConnection {
     // Only an acceptance of the refused document clears its alarm.
     this.refused.delete(name);
     this.refused.delete(GENERAL);
-    if (this.currentStatus === 'refused' && this.refused.size === 0) {
-      this.setReason('');
-      this.setStatus('online');
-    }
-    this.remember(name, clock);
+    this.settle();
+    // Only a gapless stream counts: before a complete catch-up, clocks below this one may still be
+    // missing here, and a fold at this cursor would erase them from the server.
+    if (this.caughtUp(name)) this.remember(name, clock);
     entry.sinceSnapshot += 1;
     await this.maybeSnapshot(name);
   }
@@ -689,15 +828,15 @@ export class SyncConnection {
     }
   }
 
-  private async maybeSnapshot(name: string, reconnected = false, foldClock?: Clock): Promise<void> {
-    if (this.maintenanceReplays.has(name)) return;
+  private async maybeSnapshot(name: string, reconnected = false): Promise<void> {
+    if (!this.caughtUp(name)) return;
     const entry = this.attached.get(name);
     const socket = this.socket;
     if (!entry || !socket) return;
     const now = this.env.now();
     const fold = shouldFold({ loaded: entry.loaded, sinceSnapshot: entry.sinceSnapshot, reconnected, now, lastFoldAt: this.snappedAt.get(name) ?? 0 });
     if (!fold) return;
-    const clock = foldClock ?? this.cursor(name);
+    const clock = this.cursor(name);
     if (clock <= 0) return;
     entry.sinceSnapshot = 0;
     this.snappedAt.set(name, now);

@@ -79,11 +79,11 @@ function storedKeys(): string[] {
 }
 
 /**
- * Forgets the cursors of these documents under every server, and every state receipt. Receipts are
- * keyed by a hash that names no document, so all go: the cost is one resend of each whole state,
- * while a kept receipt could certify state the wiped databases no longer hold.
+ * Forgets the cursors of the documents named by `forget` under every server, and every state
+ * receipt. Receipts are keyed by a hash that names no document, so all go: the cost is one resend
+ * of each whole state, while a kept receipt could certify state the wiped databases no longer hold.
  */
-export function forgetSyncPositions(names: ReadonlySet<string>): void {
+export function forgetSyncPositions(forget: (name: string) => boolean): void {
   for (const key of storedKeys()) {
     if (key.startsWith(RECEIPT_PREFIX)) {
       try {
@@ -93,7 +93,7 @@ export function forgetSyncPositions(names: ReadonlySet<string>): void {
       }
     } else if (key.startsWith(CLOCKS_PREFIX)) {
       const clocks = readClocks(key);
-      const kept = Object.fromEntries(Object.entries(clocks).filter(([name]) => !names.has(name)));
+      const kept = Object.fromEntries(Object.entries(clocks).filter(([name]) => !forget(name)));
       if (Object.keys(kept).length !== Object.keys(clocks).length) writeClocks(key, kept);
     }
   }

@@ -25,11 +25,14 @@ export async function docName(spaceId: string, suffix: string): Promise<string> 
  * Forgets the sync cursors and receipts of a space whose databases were wiped, so the next
  * connection replays in full instead of folding an old position over the server's history. Both
  * the plain and the hidden names go: a space being locked or unlocked changes which is in use.
+ * Every plain name of the space goes even when its notes are not known here (a space that is not
+ * the active one); hidden names can only be made from the note ids given.
  */
 export async function forgetSpaceSync(spaceId: string, noteIds: readonly Id[]): Promise<void> {
   const suffixes = [ROOT_SUFFIX, ...noteIds.map(noteSuffix)];
-  const names = new Set(suffixes.map((suffix) => `${spaceId}/${suffix}`));
+  const hidden = new Set<string>();
   const envelope = spaceEnvelope(spaceId);
-  if (envelope) for (const suffix of suffixes) names.add(await hideDocName(envelope.nameSalt, `${spaceId}/${suffix}`));
-  forgetSyncPositions(names);
+  if (envelope) for (const suffix of suffixes) hidden.add(await hideDocName(envelope.nameSalt, `${spaceId}/${suffix}`));
+  const plain = `${spaceId}/`;
+  forgetSyncPositions((name) => name.startsWith(plain) || hidden.has(name));
 }

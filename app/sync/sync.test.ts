@@ -214,6 +214,31 @@ describe('the live sync module', () => {
   });
 });
 
+describe('sync switched off', () => {
+  it('never opens a socket, though an address and a token are stored', async () => {
+    await app.start();
+    const sync = await import('./sync');
+    let opened = 0;
+    sync.setSyncEnvironment({
+      openSocket: (url) => {
+        opened += 1;
+        return nodeSocket(url);
+      },
+    });
+    localStorage.setItem('zeku:sync', JSON.stringify({ url: server.url, token: 'app-token', enabled: false }));
+    await sync.restartSync();
+    await new Promise((r) => setTimeout(r, 300));
+    expect(opened).toBe(0);
+    expect(sync.syncStatus()).toBe('off');
+    // The same settings switched on do connect: the count above could have seen a socket.
+    localStorage.setItem('zeku:sync', JSON.stringify({ url: server.url, token: 'app-token', enabled: true }));
+    await sync.restartSync();
+    await until(() => sync.syncStatus() === 'online');
+    expect(opened).toBe(1);
+    sync.stopSync();
+  });
+});
+
 describe('settings', () => {
   it('reads trimmed, off unless literally true, empty when unreadable', async () => {
     const { readSyncSettings, maskedToken } = await import('./settings');

@@ -6,6 +6,8 @@ import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 
 export const SERVER_BIN = resolve(import.meta.dirname, '../../build/server/zeku-sync-server');
+/** The same server built for client tests, with a switch that makes catch-up reads fail on demand. */
+export const FAULTS_SERVER_BIN = resolve(import.meta.dirname, '../../build/server/zeku-sync-server-faults');
 
 export interface RunningServer {
   readonly port: number;
@@ -20,6 +22,8 @@ export interface RunningServer {
   stop(signal?: NodeJS.Signals): Promise<void>;
   /** Starts again on the same port and data folder. */
   restart(): Promise<void>;
+  /** Only with `readFaults`: one letter per coming catch-up read, "f" fails it ("ff" fails two). */
+  failReads(plan: string): void;
   /** Copies the data folder (server stopped) for a later `restoreData`. */
   copyData(to: string): void;
   restoreData(from: string): void;
@@ -29,6 +33,10 @@ export interface RunningServer {
 export interface ServerOptions {
   maxUpdateBytes?: number;
   quotaBytes?: number;
+  /** Unsent bytes one connection may hold; a catch-up goes out in pages of a quarter of it. */
+  maxQueuedBytes?: number;
+  /** Starts the build whose catch-up reads can be made to fail (`failReads`). */
+  readFaults?: boolean;
   tokens?: string[];
 }
 
@@ -55,10 +63,12 @@ function ready(child: ChildProcess, log: { text: string }): Promise<number> {
 }
 
 export async function startSyncServer(options: ServerOptions = {}): Promise<RunningServer> {
-  if (!existsSync(SERVER_BIN)) throw new Error(`${SERVER_BIN} is missing: run "make server" first`);
+  const binary = options.readFaults ? FAULTS_SERVER_BIN : SERVER_BIN;
+  if (!existsSync(binary)) throw new Error(`${binary} is missing: run "make server" first`);
   const root = mkdtempSync(join(tmpdir(), 'zeku-sync-'));
   const dataDir = join(root, 'data');
   const tokenFile = join(root, 'tokens');
+  const readPlan = join(root, 'read-plan');
   const tokens = options.tokens ?? ['test-token-' + Math.random().toString(36).slice(2)];
   writeFileSync(tokenFile, tokens.join('\n') + '\n');
   const log = { text: '' };
@@ -68,7 +78,9 @@ export async function startSyncServer(options: ServerOptions = {}): Promise<Runn
     const args = ['--listen', `127.0.0.1:${port}`, '--data', dataDir, '--token-file', tokenFile];
     if (options.maxUpdateBytes) args.push('--max-update-bytes', String(options.maxUpdateBytes));
     if (options.quotaBytes) args.push('--quota-bytes', String(options.quotaBytes));
-    child = spawn(SERVER_BIN, args, { stdio: ['ignore', 'pipe', 'pipe'] });
+    if (options.maxQueuedBytes) args.push('--max-queued-bytes', String(options.maxQueuedBytes));
+    if (options.readFaults) args.push('--fail-reads-file', readPlan);
+    child = spawn(binary, args, { stdio: ['ignore', 'pipe', 'pipe'] });
     port = await ready(child, log);
   };
   await launch();
@@ -98,6 +110,11 @@ export async function startSyncServer(options: ServerOptions = {}): Promise<Runn
     output: () => log.text,
     stop,
     restart: launch,
+    failReads: (plan) => {
+      if (!options.readFaults) throw new Error('this server was started without read faults');
+      if (plan === '') rmSync(readPlan, { force: true });
+      else writeFileSync(readPlan, plan);
+    },
     copyData: (to) => cpSync(dataDir, to, { recursive: true }),
     restoreData: (from) => {
       rmSync(dataDir, { recursive: true, force: true });
