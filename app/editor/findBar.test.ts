@@ -35,8 +35,8 @@ describe('moving to a match', () => {
     ['regular expressions', '‸a1 a22', { search: 'a\\d{2}', regexp: true }, 'here', 'a1 «a22»'],
   ])('%s', (_name, text, query, step, expected) => {
     const state = stateOf(text);
-    const spec = selectMatch(state, new SearchQuery({ search: '', ...query }), step);
-    expect(spec && markedOf(state.update(spec).state)).toBe(expected);
+    const move = selectMatch(state, new SearchQuery({ search: '', ...query }), step);
+    expect(move && markedOf(state.update(move).state)).toBe(expected);
   });
 
   test.each<[string, string, Partial<ConstructorParameters<typeof SearchQuery>[0]>, MatchStep]>([

@@ -152,8 +152,8 @@ export function createSearchPanel(view: EditorView): Panel {
   };
   const move = (step: MatchStep) => {
     commit();
-    const spec = selectMatch(view.state, getSearchQuery(view.state), step);
-    if (spec) view.dispatch(spec);
+    const move = selectMatch(view.state, getSearchQuery(view.state), step);
+    if (move) view.dispatch(move);
   };
 
   field.addEventListener('input', () => move('here'));
