@@ -11,6 +11,7 @@ import { installLocalStorage } from '../testing/localStorage';
 import { device, storedDevice, until, type StoredDevice } from '../testing/syncDevices';
 import { startSyncProxy, type SyncProxy } from '../testing/syncProxy';
 import { startSyncServer, type RunningServer } from '../testing/syncServer';
+import { seededRandom } from '../../core/testing/seeded';
 
 const RUNS = Math.max(1, Number(process.env.SYNC_FAULT_RUNS ?? 1) || 1);
 const FIRST_SEED = process.env.SYNC_FAULT_SEED ? Number(process.env.SYNC_FAULT_SEED) : Math.floor(Math.random() * 2 ** 31);
@@ -18,18 +19,6 @@ const STEPS = 40;
 const TOKENS = ['fault-a', 'fault-b', 'fault-c', 'fault-observer'];
 
 vi.setConfig({ testTimeout: 60_000 * RUNS });
-
-/** mulberry32: small, fast and the same on every machine. */
-function seeded(seed: number): () => number {
-  let state = seed >>> 0;
-  return () => {
-    state = (state + 0x6d2b79f5) >>> 0;
-    let t = state;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
 
 const pause = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -55,7 +44,7 @@ function boundaries(text: string): number[] {
 }
 
 async function faultRun(seed: number): Promise<void> {
-  const random = seeded(seed);
+  const random = seededRandom(seed);
   const pick = <T,>(list: readonly T[]): T => list[Math.floor(random() * list.length)]!;
   const name = `fault-${seed}/root`;
   const devices: StoredDevice[] = [];

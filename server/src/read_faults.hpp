@@ -8,29 +8,20 @@
 #include <mutex>
 #include <string>
 
-#include "storage.hpp"
+#include "forwarding_storage.hpp"
 
 namespace zeku::sync {
 
-class ReadFaults final : public Storage {
+class ReadFaults final : public ForwardingStorage {
  public:
-  ReadFaults(Storage& inner, std::string plan_file) : inner_(inner), plan_file_(std::move(plan_file)) {}
+  ReadFaults(Storage& inner, std::string plan_file) : ForwardingStorage(inner), plan_file_(std::move(plan_file)) {}
 
-  Outcome<std::vector<Clock>> append(const std::vector<Append>& batch) override { return inner_.append(batch); }
   Outcome<CatchUp> catch_up(const std::string& ns, const std::string& doc, Clock since, std::int64_t page_bytes) override;
-  Outcome<SnapshotResult> snapshot(const std::string& ns, const std::string& doc, Clock clock, const std::string& bytes,
-                                   std::int64_t max_growth) override {
-    return inner_.snapshot(ns, doc, clock, bytes, max_growth);
-  }
-  Status remove(const std::string& ns, const std::string& doc) override { return inner_.remove(ns, doc); }
-  Outcome<Clock> latest_clock(const std::string& ns, const std::string& doc) override { return inner_.latest_clock(ns, doc); }
-  Outcome<std::int64_t> used_bytes(const std::string& ns) override { return inner_.used_bytes(ns); }
 
  private:
   /** Takes the next letter of the plan: whether this read fails. */
   bool next_fails();
 
-  Storage& inner_;
   const std::string plan_file_;
   std::mutex mutex_;
 };

@@ -8,13 +8,13 @@
 #include <map>
 #include <mutex>
 
-#include "storage.hpp"
+#include "forwarding_storage.hpp"
 
 namespace zeku::sync::test_support {
 
-class WatchedStorage final : public Storage {
+class WatchedStorage final : public ForwardingStorage {
  public:
-  explicit WatchedStorage(Storage& inner) : inner_(inner) {}
+  explicit WatchedStorage(Storage& inner) : ForwardingStorage(inner) {}
 
   /** Runs on the writer thread before every append transaction. */
   std::function<void()> before_append;
@@ -48,16 +48,8 @@ class WatchedStorage final : public Storage {
     if (fail_read && fail_read()) return Failure{"read failed on purpose"};
     return inner_.catch_up(ns, doc, since, page_bytes);
   }
-  Outcome<SnapshotResult> snapshot(const std::string& ns, const std::string& doc, Clock clock, const std::string& bytes,
-                                   std::int64_t max_growth) override {
-    return inner_.snapshot(ns, doc, clock, bytes, max_growth);
-  }
-  Status remove(const std::string& ns, const std::string& doc) override { return inner_.remove(ns, doc); }
-  Outcome<Clock> latest_clock(const std::string& ns, const std::string& doc) override { return inner_.latest_clock(ns, doc); }
-  Outcome<std::int64_t> used_bytes(const std::string& ns) override { return inner_.used_bytes(ns); }
 
  private:
-  Storage& inner_;
   std::mutex mutex_;
   std::map<std::pair<std::string, std::string>, Clock> durable_;
   int append_calls_ = 0;
