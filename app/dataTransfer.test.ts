@@ -164,28 +164,24 @@ describe('restore', () => {
     expect(await next.storage.takePendingRestore()).toBeNull();
   });
 
-  test('a restored body that does not reach the disk fails the start and keeps the request', async () => {
+  // Each row refuses every commit into one kind of restored database, as on a full disk.
+  const undurable: [string, () => (store: IDBObjectStore) => boolean][] = [
+    ['body', () => (store) => store.transaction.db.name.startsWith('zeku:note:')],
+    [
+      'root',
+      () => {
+        // Only once the emptied root has opened: the probe and the wipe before it must still work.
+        performance.clearMarks();
+        const opened = () => performance.getEntriesByName('zeku:start:root-loaded').length > 0;
+        return (store) => store.transaction.db.name === 'zeku:default' && opened();
+      },
+    ],
+  ];
+  test.each(undurable)('a restored %s that does not reach the disk fails the start and keeps the request', async (_kind, refusing) => {
     const { p } = await seeded();
     await p.transfer.requestRestoreFromBackup(await p.transfer.createPortableBackup());
     const failing = await restart();
-    // Every write into a note body's database is refused at commit, as on a full disk.
-    const stop = refuseCommitsWhere((store) => store.transaction.db.name.startsWith('zeku:note:'));
-    await expect(failing.startup.bootstrap()).rejects.toBeDefined();
-    stop();
-    expect(await failing.storage.takePendingRestore()).not.toBeNull();
-    const next = await restart();
-    await next.startup.bootstrap();
-    expect(await texts(next)).toEqual(new Map([['Alpha', 'alpha body 🙂'], ['Beta', 'beta body']]));
-  });
-
-  test('a restored root that does not reach the disk fails the start and keeps the request', async () => {
-    const { p } = await seeded();
-    await p.transfer.requestRestoreFromBackup(await p.transfer.createPortableBackup());
-    const failing = await restart();
-    // Once the emptied root has opened, every write into it is refused at commit, as on a full disk.
-    performance.clearMarks();
-    const opened = () => performance.getEntriesByName('zeku:start:root-loaded').length > 0;
-    const stop = refuseCommitsWhere((store) => store.transaction.db.name === 'zeku:default' && opened());
+    const stop = refuseCommitsWhere(refusing());
     await expect(failing.startup.bootstrap()).rejects.toBeDefined();
     stop();
     expect(await failing.storage.takePendingRestore()).not.toBeNull();
