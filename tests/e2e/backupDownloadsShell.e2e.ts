@@ -74,9 +74,14 @@ test('"Save backup" and the copy before a restore go into the downloads folder, 
     expect(manual[0]).toMatch(/^zeku-backup-manual-[\d-]+\.zeku$/);
     expect(line).toEqual({ text: `Saved ${manual[0]} to Downloads`, role: 'status' });
     // The file is one the shell can show in its folder.
-    await shell.click('[data-testid="show-saved-backup"]');
-    await waitFor(async () => (await status(shell))?.text === line.text && (await shell.execute<boolean>('return !document.querySelector(\'[data-testid="save-backup"]\').disabled;')), 10_000);
-    expect((await status(shell))?.role).toBe('status');
+    expect(await shell.execute<boolean>('return !!document.querySelector(\'[data-testid="show-saved-backup"]\');')).toBe(true);
+    writeFileSync(join(downloads(), 'notes.txt'), 'a person made this');
+    const reveal = (name: string) => shell.command('opener.reveal_item_in_dir', { path: join(downloads(), name) });
+    // The backup passes the shell's check and goes to the opener (this test home has no file
+    // manager, so that is where it stops); another file in the folder is refused before.
+    expect(await reveal(manual[0]!)).toEqual({ ok: false, error: 'No application is registered as handling this file' });
+    expect(await reveal('notes.txt')).toEqual({ ok: false, error: `path is outside the allowed folders: ${join(downloads(), 'notes.txt')}` });
+    rmSync(join(downloads(), 'notes.txt'));
     const backup = readFileSync(join(downloads(), manual[0]!), 'utf8');
 
     await createNote(shell, 'Written after the backup');
@@ -85,7 +90,7 @@ test('"Save backup" and the copy before a restore go into the downloads folder, 
     // The copy of the current state is in the downloads folder, whole, and the page restarted.
     const copy = await waitFor(async () => listed().find((name) => name.startsWith('zeku-backup-before-restore-')) ?? null, 30_000);
     expect(copy).toMatch(/^zeku-backup-before-restore-[\d-]+\.zeku$/);
-    expect(JSON.parse(readFileSync(join(downloads(), copy), 'utf8'))).toMatchObject({ version: 2 });
+    expect(JSON.parse(readFileSync(join(downloads(), copy), 'utf8'))).toMatchObject({ format: 'zeku-backup' });
     await waitFor(() => shell.execute<boolean>('return window.__beforeRestore !== true && !!document.querySelector(\'[data-testid="workspace"]\');').catch(() => false), 60_000);
     const restored = await waitFor(async () => {
       const ids = await noteIds(shell).catch(() => []);
