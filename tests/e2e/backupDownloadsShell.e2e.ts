@@ -124,7 +124,9 @@ test('a downloads folder the shell cannot write into stops the restore with the 
       expect(await shell.execute<boolean>('return window.__beforeRestore === true;')).toBe(true);
       await shell.execute('location.reload();');
       await shell.find('[data-testid="workspace"]');
-      expect(await noteIds(shell)).toEqual(before);
+      // The notes come in after the workspace shows; a restore would have given them all new ids.
+      const same = (ids: string[]) => JSON.stringify([...ids].sort()) === JSON.stringify([...before].sort());
+      await waitFor(async () => same(await noteIds(shell)), 15_000);
       expect(readFileSync(downloads(), 'utf8')).toBe('not a folder');
     } finally {
       rmSync(downloads(), { force: true });
