@@ -152,6 +152,33 @@ describe('automatic backups into a folder', () => {
   });
 });
 
+describe('"Save backup" in the shell without a chosen folder', () => {
+  test('goes into the downloads folder under the name the shell answers, and that file can be shown', async () => {
+    const { auto } = await started();
+    const { revealFile } = await import('./sync/folder');
+    const name = 'zeku-backup-manual-2027-01-31-10-00-00.zeku';
+    const first = await auto.saveBackupNow();
+    expect(first).toEqual({ file: name, folder: null, path: join(shell.downloads, name) });
+    // Within the same second the name is taken: the shell numbers the next one and says so.
+    const second = await auto.saveBackupNow();
+    expect(second).toEqual({ file: 'zeku-backup-manual-2027-01-31-10-00-00 (1).zeku', folder: null, path: join(shell.downloads, second.file) });
+    expect(readdirSync(shell.downloads).sort()).toEqual([second.file, name]);
+    expect(() => JSON.parse(readFileSync(second.path!, 'utf8')) as unknown).not.toThrow();
+    expect(shell.sent).not.toContain('pick_backup_folder');
+    expect(await revealFile(second.path!)).toBe(true);
+    expect(shell.revealed).toEqual([second.path]);
+    expect(await auto.readBackupSettings()).toMatchObject({ lastRunAt: at(START) });
+  });
+
+  test('a write the shell refuses is an error and marks nothing saved', async () => {
+    const { auto } = await started();
+    const before = await auto.readBackupSettings();
+    shell.failNext('save_backup_to_downloads', 'Read-only file system');
+    await expect(auto.saveBackupNow()).rejects.toThrow('Read-only file system');
+    expect(await auto.readBackupSettings()).toEqual(before);
+  });
+});
+
 describe('automatic backups when a write fails', () => {
   test('a temporary copy that cannot be written leaves the older one in place', async () => {
     const { auto } = await started();

@@ -25,7 +25,9 @@ import {
   regainFolderAccess,
   removeOtherTemporaryBackups,
   revealFolder,
+  saveBackupIntoDownloads,
   supportsAnyFolder,
+  supportsNativeFolder,
   writeIntoFolder,
   type FolderTarget,
 } from './sync/folder';
@@ -231,7 +233,8 @@ export interface SavedBackup {
 
 /**
  * The settings' "Save backup": into the folder when one is chosen (the press is the gesture that
- * may regain a lapsed access), else a download.
+ * may regain a lapsed access), else in the desktop shell into the downloads folder, where the shell
+ * says the file's real name and it can be shown, else a download.
  */
 export async function saveBackupNow(): Promise<SavedBackup> {
   const at = new Date();
@@ -241,6 +244,11 @@ export async function saveBackupNow(): Promise<SavedBackup> {
     const target = await writeIntoBackupFolder(settings, settings.target, name, await completeInstallationBackup());
     await markBackupSavedManually(at.getTime());
     return { file: name, folder: target.name, ...(target.kind === 'path' && target.path ? { path: `${target.path}/${name}` } : {}) };
+  }
+  if (supportsNativeFolder()) {
+    const saved = await saveBackupIntoDownloads(name, await completeInstallationBackup());
+    await markBackupSavedManually(at.getTime());
+    return { file: saved.name, folder: null, path: `${saved.folder}/${saved.name}` };
   }
   await downloadInstallationBackup(name);
   await markBackupSavedManually(at.getTime());

@@ -49,6 +49,8 @@ export interface CommandMap {
   paint_title_bar: { args: { dark: boolean }; result: null };
   title_bar_double_click: { args: Record<string, never>; result: null };
   native_paste: { args: Record<string, never>; result: boolean };
+  /** A new ".zeku" file in the person's downloads folder, answered once on disk: its name and the folder. */
+  save_backup_to_downloads: { args: { name: string; contents: string }; result: { name: string; folder: string } };
 
   // Facilities of the shell.
   'app.version': { args: Record<string, never>; result: string };

@@ -7,7 +7,7 @@ import { beforeRestoreBackupFilename } from './backupNames';
 import { createPortableBackup, requestRestoreFromBackup } from './dataTransfer';
 import { offerDownload } from './fileTransfer';
 import { tr } from './i18n';
-import { isPermissionLost, pickBackupFolder, supportsNativeFolder, writeIntoFolder, type FolderTarget } from './sync/folder';
+import { isPermissionLost, saveBackupIntoDownloads, supportsNativeFolder } from './sync/folder';
 
 /** Where the copy went: a folder that confirmed the write, or a download nobody can confirm. */
 export type SafetyCopy = { kind: 'folder'; name: string; folder: string } | { kind: 'download'; name: string };
@@ -19,35 +19,33 @@ function reasonOf(error: unknown): string {
 }
 
 /**
- * Into the folder of the automatic backups when one is chosen; else, in the desktop shell, into one
- * the person picks now (null: cancelled); else nowhere, and the copy can only be a download.
+ * Into the folder of the automatic backups when one is chosen; else, in the desktop shell, into
+ * the downloads folder, which the shell confirms too; else, in a plain browser, as a download.
  */
-async function writeIntoAFolder(name: string, text: string): Promise<FolderTarget | null | 'download'> {
+async function writeCopy(name: string, text: string): Promise<SafetyCopy> {
   const settings = await readBackupSettings();
-  if (settings.mode === 'folder' && settings.target) return writeIntoBackupFolder(settings, settings.target, name, text);
-  if (!supportsNativeFolder()) return 'download';
-  const picked = await pickBackupFolder();
-  if (picked) await writeIntoFolder(picked, name, text);
-  return picked;
+  if (settings.mode === 'folder' && settings.target) {
+    const written = await writeIntoBackupFolder(settings, settings.target, name, text);
+    return { kind: 'folder', name, folder: written.name };
+  }
+  if (supportsNativeFolder()) {
+    const saved = await saveBackupIntoDownloads(name, text);
+    return { kind: 'folder', name: saved.name, folder: saved.folder };
+  }
+  // A plain browser without a chosen folder: a download is the one copy there is, unconfirmed.
+  offerDownload(name, BACKUP_MEDIA_TYPE, text);
+  return { kind: 'download', name };
 }
 
 /**
- * Writes the copy and answers where it went, or null when the person cancelled the choice of a
- * folder. Raises, with the reason in the interface language, when it could not be written: the
- * restore must not start then.
+ * Writes the copy and answers where it went. Raises, with the reason in the interface language,
+ * when it could not be written: the restore must not start then.
  */
-export async function saveSafetyCopy(now: Date = new Date()): Promise<SafetyCopy | null> {
+export async function saveSafetyCopy(now: Date = new Date()): Promise<SafetyCopy> {
   const name = beforeRestoreBackupFilename(now);
   const text = await createPortableBackup();
   try {
-    const written = await writeIntoAFolder(name, text);
-    if (written === null) return null;
-    // A plain browser without a chosen folder: a download is the one copy there is, unconfirmed.
-    if (written === 'download') {
-      offerDownload(name, BACKUP_MEDIA_TYPE, text);
-      return { kind: 'download', name };
-    }
-    return { kind: 'folder', name, folder: written.name };
+    return await writeCopy(name, text);
   } catch (error) {
     throw new Error(tr('the-copy-of-the-current-state-could-not-be-saved-reason', { reason: reasonOf(error) }));
   }
@@ -55,10 +53,10 @@ export async function saveSafetyCopy(now: Date = new Date()): Promise<SafetyCopy
 
 /**
  * The restore's steps before the restart: the copy of the current state, confirmed, then the
- * request. Null when the person cancelled; raises with nothing requested when the copy failed.
+ * request. Raises with nothing requested when the copy failed.
  */
-export async function requestRestoreAfterSafetyCopy(backup: string): Promise<SafetyCopy | null> {
+export async function requestRestoreAfterSafetyCopy(backup: string): Promise<SafetyCopy> {
   const copy = await saveSafetyCopy();
-  if (copy) await requestRestoreFromBackup(backup);
+  await requestRestoreFromBackup(backup);
   return copy;
 }

@@ -138,6 +138,11 @@ describe('a folder chosen in the desktop shell', () => {
 
   test('reveal asks the opener for a path and declines a handle', async () => {
     const shell = fakeShell(root);
+    // Like the shell, the stand-in shows only what lies inside a folder granted in this process.
+    await expect(revealFolder({ kind: 'path', path: root, name: root })).rejects.toThrow('outside the allowed scope');
+    shell.pickNext(root);
+    await pickBackupFolder();
+    shell.sent.length = 0;
     await expect(revealFolder({ kind: 'path', path: root, name: root })).resolves.toBe(true);
     expect(shell.sent).toEqual(['opener.reveal_item_in_dir']);
     await expect(revealFolder({ kind: 'handle', handle: new MemoryFolder('x'), name: 'x' })).resolves.toBe(false);

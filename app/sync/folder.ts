@@ -158,6 +158,14 @@ export async function writeIntoFolder(target: FolderTarget, name: string, conten
   await writeThroughHandle(handle, name, contents);
 }
 
+/**
+ * Writes a backup as a new file into the person's downloads folder through the shell, never over
+ * another file (a taken name gets the next number). Answers the name it got and the folder.
+ */
+export async function saveBackupIntoDownloads(name: string, contents: string): Promise<{ name: string; folder: string }> {
+  return invoke('save_backup_to_downloads', { name, contents });
+}
+
 /** Writes a file at a "/"-separated path below the folder, creating the folders between. */
 export async function writeNestedIntoFolder(target: FolderTarget, relativePath: string, contents: string): Promise<void> {
   const pieces = relativePath.split('/');

@@ -105,7 +105,7 @@ TEST(Dispatcher, CapabilityAndCommandTableAgree) {
       EXPECT_TRUE(capability_grants("main", entry.name)) << entry.name;
     }
   }
-  EXPECT_EQ(plain, 12u);
+  EXPECT_EQ(plain, 13u);
 }
 
 TEST(Responder, AnswersOnceAndNeverLeavesThePageWaiting) {

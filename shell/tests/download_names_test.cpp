@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -128,6 +131,78 @@ TEST_F(PlaceDownload, AFreeNameIsUsedAsItIs) {
   EXPECT_EQ(placed.value(), "backup (1).zeku");
   EXPECT_EQ(read_text(downloads / "backup.zeku"), "one");
   EXPECT_EQ(read_text(downloads / "backup (1).zeku"), "two");
+}
+
+TEST(BackupDownloadNames, OnlyPlainNamesOfBackupFiles) {
+  const std::pair<std::string, bool> cases[] = {
+      {"zeku-backup-before-restore-2026-12-18-04-30-00.zeku", true},
+      {"Резерв.zeku", true},
+      {"zeku.desktop", false},
+      {"backup.zeku.desktop", false},
+      {".zeku", false},
+      {".hidden.zeku", false},
+      {"../backup.zeku", false},
+      {"..", false},
+      {"sub/backup.zeku", false},
+      {"/tmp/backup.zeku", false},
+      {std::string("a\nb.zeku"), false},
+      {"", false},
+  };
+  for (const auto& [name, allowed] : cases) EXPECT_EQ(is_backup_download_name(name), allowed) << name;
+}
+
+class SaveNewDownload : public ::testing::Test {
+ protected:
+  void SetUp() override { write_text(outside, "precious"); }
+  SysResult<std::string> save(std::string_view wanted, std::string_view contents) {
+    auto folder = open_download_folder(downloads);
+    if (!folder) return sys_error<std::string>(folder.error());
+    return save_new_download(folder.value().get(), wanted, contents);
+  }
+  std::vector<std::string> names() const {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(downloads)) found.push_back(entry.path().filename().string());
+    std::sort(found.begin(), found.end());
+    return found;
+  }
+
+  TempDir temp;
+  fs::path downloads = temp / "home" / "Downloads";  // created by the first save
+  fs::path outside = temp / "outside.txt";
+};
+
+TEST_F(SaveNewDownload, WritesTheContentsUnderTheNameAndLeavesNoTemporaryFile) {
+  auto saved = save("backup.zeku", "{\"format\":1}");
+  ASSERT_TRUE(saved) << saved.error();
+  EXPECT_EQ(saved.value(), "backup.zeku");
+  EXPECT_EQ(read_text(downloads / "backup.zeku"), "{\"format\":1}");
+  saved = save("backup.zeku", "second");
+  ASSERT_TRUE(saved) << saved.error();
+  EXPECT_EQ(saved.value(), "backup (1).zeku");
+  EXPECT_EQ(read_text(downloads / "backup.zeku"), "{\"format\":1}");
+  EXPECT_EQ(names(), (std::vector<std::string>{"backup (1).zeku", "backup.zeku"}));
+}
+
+TEST_F(SaveNewDownload, APlantedLinkAtTheNameGetsTheNextNameAndItsTargetStaysUntouched) {
+  fs::create_directories(downloads);
+  fs::create_symlink(outside, downloads / "backup.zeku");
+  fs::create_symlink(temp / "planted.zeku", downloads / "backup (1).zeku");  // dangling
+  auto saved = save("backup.zeku", "payload");
+  ASSERT_TRUE(saved) << saved.error();
+  EXPECT_EQ(saved.value(), "backup (2).zeku");
+  EXPECT_EQ(read_text(downloads / "backup (2).zeku"), "payload");
+  EXPECT_EQ(read_text(outside), "precious");
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(downloads / "backup.zeku")));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(temp / "planted.zeku")));
+}
+
+TEST_F(SaveNewDownload, ADownloadsFolderThatCannotBeOpenedIsAnError) {
+  fs::create_directories(downloads.parent_path());
+  write_text(downloads, "not a folder");
+  auto saved = save("backup.zeku", "payload");
+  ASSERT_FALSE(saved);
+  EXPECT_EQ(saved.error(), ENOTDIR);
+  EXPECT_EQ(read_text(downloads), "not a folder");
 }
 
 }  // namespace

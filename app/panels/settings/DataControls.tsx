@@ -70,7 +70,6 @@ export function DataControls() {
     action.run(async () => {
       // The current state is on disk, as the file layer answered, before anything can go wrong.
       const copy = await requestRestoreAfterSafetyCopy(file.text);
-      if (!copy) return null;
       if (copy.kind === 'download') await new Promise((resolve) => setTimeout(resolve, RESTART_AFTER_DOWNLOAD_MS));
       restartApp();
       return tr('restoring');

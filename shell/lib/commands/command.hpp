@@ -28,6 +28,7 @@ struct Context {
   // activation), as the bridge saw it when the page asked.
   bool user_gesture = false;
   std::filesystem::path data_dir;  // the shell's data folder
+  std::filesystem::path downloads_dir;  // the person's downloads folder
   FsScope* scope = nullptr;
   Host* host = nullptr;
 };

@@ -43,6 +43,7 @@ const CommandEntry kCommands[] = {
     {"portable_update", portable_update},
     {"process.exit", process_exit},
     {"process.restart", process_restart},
+    {"save_backup_to_downloads", save_backup_to_downloads},
     {"title_bar_double_click", title_bar_double_click},
     {"webview.create_webview_window", webview_create_webview_window},
     {"window.get_all_windows", window_get_all_windows},

@@ -18,6 +18,7 @@ void biometric_forget(const Context&, const json&, Responder);
 Outcome<json> paint_title_bar(const Context&, const json&);
 Outcome<json> title_bar_double_click(const Context&, const json&);
 Outcome<json> native_paste(const Context&, const json&);
+void save_backup_to_downloads(const Context&, const json&, Responder);
 
 // app.*
 Outcome<json> app_version(const Context&, const json&);

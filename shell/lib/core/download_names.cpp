@@ -1,11 +1,14 @@
 #include "core/download_names.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+
+#include "core/durable_write.hpp"
 
 namespace zeku {
 
@@ -126,6 +129,40 @@ SysResult<std::string> place_download(int staging, const std::string& staged, in
     if (copied != EEXIST) return sys_error<std::string>(copied);
   }
   return sys_error<std::string>(EEXIST);
+}
+
+bool is_backup_download_name(std::string_view name) {
+  constexpr std::string_view extension = ".zeku";
+  return name.size() > extension.size() && name.ends_with(extension) && name.find('/') == std::string_view::npos &&
+         safe_download_name(name) == name;
+}
+
+SysResult<UniqueFd> open_download_folder(const std::filesystem::path& folder) {
+  if (folder.empty() || !folder.is_absolute()) return sys_error<UniqueFd>(ENOENT);
+  std::filesystem::path partial;
+  for (const auto& piece : folder) {
+    partial /= piece;
+    if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) return sys_error<UniqueFd>(errno);
+  }
+  UniqueFd opened(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!opened.valid()) return sys_error<UniqueFd>(errno);
+  return opened;
+}
+
+SysResult<std::string> save_new_download(int downloads, std::string_view wanted, std::string_view contents) {
+  const std::string staged = temporary_name();
+  UniqueFd file(::openat(downloads, staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+  if (!file.valid()) return sys_error<std::string>(errno);
+  int error = write_all(file.get(), contents.data(), contents.size());
+  if (error == 0 && ::fsync(file.get()) != 0) error = errno;
+  if (error == 0 && file.close() != 0) error = errno;
+  if (error != 0) {
+    ::unlinkat(downloads, staged.c_str(), 0);
+    return sys_error<std::string>(error);
+  }
+  auto placed = place_download(downloads, staged, downloads, wanted);
+  if (!placed) ::unlinkat(downloads, staged.c_str(), 0);
+  return placed;
 }
 
 }  // namespace zeku

@@ -2,6 +2,7 @@
 // The names downloads are saved under. The page suggests a name; the shell keeps only a plain
 // file name from it and never writes over a file that is already there.
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -22,5 +23,19 @@ std::string numbered_download_name(std::string_view name, int copy);
 // that is taken in any way, by a link too, is never replaced or written through: the file is
 // created there only where nothing is. Answers the name used.
 SysResult<std::string> place_download(int staging, const std::string& staged, int downloads, std::string_view wanted);
+
+// Whether the page may have the shell write a file of this name into the downloads folder: a
+// plain name (no "/", no leading dot, nothing a download would rename) of a backup file, so that
+// nothing else (a .desktop file, say) can be dropped there.
+bool is_backup_download_name(std::string_view name);
+
+// The downloads folder `folder`, created when missing (the last step may be a link of the person's
+// own making) and opened for the *at calls.
+SysResult<UniqueFd> open_download_folder(const std::filesystem::path& folder);
+
+// Writes `contents` as a new file in the open folder `downloads`: a temporary file created there
+// without following any link, synced, then moved to `wanted` or the next free numbered name as
+// place_download does. Answers the name used; on failure nothing of it stays.
+SysResult<std::string> save_new_download(int downloads, std::string_view wanted, std::string_view contents);
 
 }  // namespace zeku

@@ -17,6 +17,8 @@ constexpr int kNameAttempts = 16;
 SysStatus done() { return std::monostate{}; }
 SysStatus failed(int code) { return sys_error<std::monostate>(code); }
 
+}  // namespace
+
 // Random, so that threads and processes writing into the same folder never share a name.
 std::string temporary_name() {
   unsigned char bytes[12];
@@ -35,6 +37,8 @@ std::string temporary_name() {
   }
   return name;
 }
+
+namespace {
 
 SysStatus write_all(int fd, std::string_view contents) {
   while (!contents.empty()) {

@@ -25,4 +25,7 @@ SysStatus replace_in_folder(int dir, const std::string& name, std::string_view c
 // Temporary files of replace_in_folder begin with this.
 inline constexpr std::string_view temporary_prefix = ".zeku-save-";
 
+// A fresh random name beginning with temporary_prefix.
+std::string temporary_name();
+
 }  // namespace zeku

@@ -30,12 +30,6 @@ struct Saving {
   bool failed = false;
 };
 
-fs::path download_folder() {
-  const char* special = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
-  // Without a configured folder GLib answers nothing; the home's "Downloads" is what people expect.
-  return special != nullptr ? fs::path(special) : fs::path(g_get_home_dir()) / "Downloads";
-}
-
 Saving* saving_of(WebKitDownload* download) {
   return static_cast<Saving*>(g_object_get_data(G_OBJECT(download), kSavingKey));
 }
@@ -48,11 +42,9 @@ Outcome<std::string> finish(const Saving& saving, const fs::path& folder) {
     ::unlinkat(staging->get(), saving.staged.c_str(), 0);
     return std::string();
   }
-  if (g_mkdir_with_parents(folder.c_str(), 0700) != 0) return fail("cannot create " + folder.string());
-  // The folder itself may be a link of the person's own making; below it nothing is followed.
-  UniqueFd downloads(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!downloads.valid()) return fail(folder.string() + ": " + system_message(errno));
-  auto placed = place_download(staging->get(), saving.staged, downloads.get(), saving.wanted);
+  auto downloads = open_download_folder(folder);
+  if (!downloads) return fail(folder.string() + ": " + system_message(downloads.error()));
+  auto placed = place_download(staging->get(), saving.staged, downloads.value().get(), saving.wanted);
   if (!placed) {
     ::unlinkat(staging->get(), saving.staged.c_str(), 0);
     return fail(system_message(placed.error()));
@@ -101,6 +93,12 @@ void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer s
 }
 
 }  // namespace
+
+fs::path download_folder() {
+  const char* special = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+  // Without a configured folder GLib answers nothing; the home's "Downloads" is what people expect.
+  return special != nullptr ? fs::path(special) : fs::path(g_get_home_dir()) / "Downloads";
+}
 
 void save_downloads_to_download_folder(WebKitWebContext* context, const fs::path& staging) {
   g_signal_connect(context, "download-started", G_CALLBACK(on_download_started),

@@ -8,6 +8,7 @@
 #include "core/file_io.hpp"
 #include "gtk/clipboard.hpp"
 #include "gtk/dialogs.hpp"
+#include "gtk/downloads.hpp"
 #include "gtk/main_loop.hpp"
 #include "gtk/opener.hpp"
 #include "gtk/toolkit.hpp"
@@ -122,6 +123,7 @@ void GtkHost::on_command(AppWindow& sender, const nlohmann::json& message, bool 
   context.from_window_view = app_window(sender.label()) == &sender;
   context.user_gesture = user_gesture;
   context.data_dir = dirs_.data;
+  context.downloads_dir = download_folder();
   context.scope = &scope_;
   context.host = this;
   dispatch(context, message, std::move(responder));
