@@ -905,7 +905,7 @@ export const en = {
   'saved-value-to-value': 'Saved {name} to {folder}',
   'downloads-folder': 'Downloads',
   'show-in-folder': 'Show in folder',
-  'all-current-notes-and-tasks-will-be-replaced-with-the-files-contents-a-copy-of-the-current-state-will-be-saved-to-a-folder-first-then-zeku-will-restart': 'All current notes and tasks will be replaced with the file\'s contents. A copy of the current state will first be saved to the backup folder, or to a folder you choose, then Zeku will restart.',
+  'all-current-notes-and-tasks-will-be-replaced-with-the-files-contents-a-copy-of-the-current-state-will-be-saved-to-a-folder-first-then-zeku-will-restart': 'All current notes and tasks will be replaced with the file\'s contents. A copy of the current state will first be saved to the backup folder, or to Downloads when none is chosen, then Zeku will restart.',
 } satisfies Record<string, string>;
 
 export type TranslationKey = keyof typeof en;

@@ -905,5 +905,5 @@ export const kk: Record<TranslationKey, string> = {
   'saved-value-to-value': '{name} «{folder}» қалтасына сақталды',
   'downloads-folder': 'Жүктеулер',
   'show-in-folder': 'Қалтада көрсету',
-  'all-current-notes-and-tasks-will-be-replaced-with-the-files-contents-a-copy-of-the-current-state-will-be-saved-to-a-folder-first-then-zeku-will-restart': 'Барлық ағымдағы жазбалар мен тапсырмалар файлдың мазмұнымен ауыстырылады. Алдымен ағымдағы күйдің көшірмесі сақтық көшірмелер қалтасына немесе сіз таңдаған қалтаға сақталады, содан кейін Zeku қайта іске қосылады.',
+  'all-current-notes-and-tasks-will-be-replaced-with-the-files-contents-a-copy-of-the-current-state-will-be-saved-to-a-folder-first-then-zeku-will-restart': 'Барлық ағымдағы жазбалар мен тапсырмалар файлдың мазмұнымен ауыстырылады. Алдымен ағымдағы күйдің көшірмесі сақтық көшірмелер қалтасына, ол таңдалмаса «Жүктеулер» қалтасына сақталады, содан кейін Zeku қайта іске қосылады.',
 };

@@ -905,5 +905,5 @@ export const ru: Record<TranslationKey, string> = {
   'saved-value-to-value': '{name} сохранён в папку «{folder}»',
   'downloads-folder': 'Загрузки',
   'show-in-folder': 'Показать в папке',
-  'all-current-notes-and-tasks-will-be-replaced-with-the-files-contents-a-copy-of-the-current-state-will-be-saved-to-a-folder-first-then-zeku-will-restart': 'Все текущие заметки и задачи будут заменены содержимым файла. Сначала копия текущего состояния будет сохранена в папку резервных копий или в выбранную вами папку, затем Zeku перезапустится.',
+  'all-current-notes-and-tasks-will-be-replaced-with-the-files-contents-a-copy-of-the-current-state-will-be-saved-to-a-folder-first-then-zeku-will-restart': 'Все текущие заметки и задачи будут заменены содержимым файла. Сначала копия текущего состояния будет сохранена в папку резервных копий, а если она не выбрана — в «Загрузки», затем Zeku перезапустится.',
 };
