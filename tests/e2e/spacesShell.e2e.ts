@@ -94,6 +94,11 @@ test('a kill right after sealing a space leaves its envelope, and the space open
     await next.click('button[aria-label="Open settings"]');
     await next.find('[data-testid="space-password-block"]');
     await clickButton(next, 'space-password-block', 'Key for another device');
+    // The file is written only once its warning is accepted.
+    await next.find('[role="dialog"][aria-label="Key for another device"]');
+    await next.execute(
+      `[...document.querySelectorAll('[role="dialog"][aria-label="Key for another device"] button')].find((b) => b.textContent === 'Save').click();`,
+    );
     const key = await waitFor(async () => Object.entries(downloads()).find(([name, text]) => name.startsWith('zeku-key-') && text) ?? null, 20_000);
     expect(key[0]).toMatch(/^zeku-key-[\p{L}\p{N}-]+\.zekukey$/u);
     expect(key[1]).not.toContain('space password long');
