@@ -25,6 +25,8 @@ export interface ZekuTestHook {
   start(): Promise<void>;
   /** Creates a note with its text and resolves once both are durable. */
   createNote(title: string, text: string): Promise<string>;
+  /** Resolves once every change to the root document so far is on disk. */
+  rootDurable(): Promise<void>;
   readNote(id: string): Promise<{ meta: NoteMeta | null; text: string }>;
   /** Appends to a note's text through a temporary lease, as a quick edit from a list does. */
   appendText(id: string, text: string): Promise<void>;
@@ -108,6 +110,7 @@ export function installTestHook(): void {
   const hook: ZekuTestHook = {
     spaceId: SPACE_ID,
     start: () => bootstrap(),
+    rootDurable: () => rootPersistenceBarrier(),
     async createNote(title, text) {
       const note = workspace.createNote({ title });
       const body = openNoteBody(note.id);

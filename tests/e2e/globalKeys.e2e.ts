@@ -113,6 +113,8 @@ const BEHIND: Behind[] = [
       await page.getByRole('button', { name: 'Daily reminder', exact: true }).click();
       await page.getByTestId('reminder-field').fill('water the plants');
       await page.keyboard.press('Escape');
+      // The reminder must be on disk before the reload, or the reload may cut its write off.
+      await page.evaluate(() => (window as unknown as { __zekuTest: { rootDurable(): Promise<void> } }).__zekuTest.rootDurable());
       await page.reload();
       await page.getByTestId('daily-reminder-text').waitFor();
     },

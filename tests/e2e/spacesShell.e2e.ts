@@ -70,7 +70,7 @@ test('the first run, a restart of the program and an unlock', { timeout: 180_000
 
 test('a kill right after sealing a space leaves its envelope, and the space opens with its password', { timeout: 180_000 }, async () => {
   // A fresh data folder (no shell runs now), set up with a plain first space.
-  rmSync(shells.harness.shellDataDir, { recursive: true, force: true });
+  rmSync(shells.harness.shellDataDir, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
   const shell = await shells.harness.launch();
   try {
     await shell.openWorkspace();

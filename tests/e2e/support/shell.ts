@@ -177,7 +177,8 @@ export class ShellHarness {
     await stopProcess(this.driver);
     await this.bus.close();
     await this.display.close();
-    rmSync(this.dataHome.replace(/\/data$/, ''), { recursive: true, force: true });
+    // A web process that is still going down may write its shader cache while the folder goes.
+    rmSync(this.dataHome.replace(/\/data$/, ''), { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
   }
 }
 
