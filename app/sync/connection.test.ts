@@ -491,27 +491,37 @@ describe('a refused catch-up read', () => {
     await proxy.close();
   });
 
-  it('is asked again with back-off; meanwhile own acks move no cursor and nothing is folded', async () => {
+  /**
+   * Device a stores its edits; reads of the document then fail until `reads.failing` is cleared, and
+   * device b connects into that refusal and has its own edit acknowledged.
+   */
+  async function refusedReader(edits: string[], own: string) {
     const name = fresh();
     const a = dev(0, { name });
-    await typeAcknowledged(a, ['x1 ', 'x2 ', 'x3 ']);
-    let failing = true;
-    proxy.faults.failRead = (doc) => failing && doc === name;
+    await typeAcknowledged(a, edits);
+    const reads = { failing: true };
+    proxy.faults.failRead = (doc) => reads.failing && doc === name;
+    const b = device(proxy.url, TOKENS[1]!, { name });
+    open.push(b);
+    await until(() => b.connection.status === 'refused', 5000, 'refused');
+    const reason = b.connection.reason;
+    // Its own edit reaches the server and is acknowledged with a clock above a's.
+    type(b, own);
+    await until(() => b.received.some((m) => m.t === 'ack'), 5000, "b's ack");
+    await b.connection.whenIdle();
+    return { name, a, b, reads, reason };
+  }
+
+  it('is asked again with back-off; meanwhile own acks move no cursor and nothing is folded', async () => {
     try {
-      const b = device(proxy.url, TOKENS[1]!, { name });
-      open.push(b);
-      await until(() => b.connection.status === 'refused', 5000, 'refused');
-      expect(b.connection.reason).toBe('the server could not send a document; trying again');
-      // Its own edit reaches the server and is acknowledged with a clock above a's three.
-      type(b, 'B ');
-      await until(() => b.received.some((m) => m.t === 'ack'), 5000, "b's ack");
-      await b.connection.whenIdle();
+      const { name, b, reads, reason } = await refusedReader(['x1 ', 'x2 ', 'x3 '], 'B ');
+      expect(reason).toBe('the server could not send a document; trying again');
       expect(b.connection.cursor(name)).toBe(0);
       // A second refusal, then the read works.
       await until(() => b.sent.filter((m) => m.t === 'sub').length >= 2, 5000, 'asked again');
       expect(b.connection.status).toBe('refused');
       await until(() => b.received.filter((m) => m.t === 'error').length >= 2, 5000, 'second refusal');
-      failing = false;
+      reads.failing = false;
       await until(() => b.text().includes('x1 x2 x3 '), 10_000, "a's edits after the retry");
       await until(() => b.connection.status === 'online', 5000, 'online');
       expect(b.connection.reason).toBe('');
@@ -528,21 +538,11 @@ describe('a refused catch-up read', () => {
   });
 
   it("never makes another device's edits vanish from the server", async () => {
-    const name = fresh();
-    const a = dev(0, { name });
-    await typeAcknowledged(a, ['keep1 ', 'keep2 ', 'keep3 ']);
-    let failing = true;
-    proxy.faults.failRead = (doc) => failing && doc === name;
     try {
-      const b = device(proxy.url, TOKENS[1]!, { name });
-      open.push(b);
-      await until(() => b.connection.status === 'refused', 5000, 'refused');
-      type(b, 'mine ');
-      await until(() => b.received.some((m) => m.t === 'ack'), 5000, "b's ack");
-      await b.connection.whenIdle();
+      const { name, a, b, reads } = await refusedReader(['keep1 ', 'keep2 ', 'keep3 '], 'mine ');
       a.close();
       // A reconnection with a working read: a fold at an overstated cursor would drop a's edits.
-      failing = false;
+      reads.failing = false;
       proxy.dropAll();
       await until(() => b.text().includes('keep3'), 15_000, "b has a's edits");
       await b.connection.whenIdle();
